@@ -1,0 +1,283 @@
+// Scan timing, input status 1, the once-per-frame latching of the start
+// address and pel panning, and the scan-out of each finished frame.
+#include "pc/vga_adapter.h"
+
+#include "pc/vga_registers.h"
+
+#include <algorithm>
+#include <array>
+#include <bit>
+#include <cstring>
+
+namespace pc {
+
+using namespace vga_reg;
+
+namespace {
+
+constexpr std::uint64_t DOT_CLOCK_25_HZ = 25'175'000;
+constexpr std::uint64_t DOT_CLOCK_28_HZ = 28'322'000;
+
+// The eight pixels of one plane byte, leftmost (bit 7) first, one byte each.
+constexpr std::array<std::uint64_t, 256> make_byte_to_pixels() {
+    std::array<std::uint64_t, 256> t{};
+    for (std::uint64_t v = 0; v < 256; ++v)
+        for (std::uint64_t k = 0; k < 8; ++k) t[v] |= ((v >> (7 - k)) & 1) << (8 * k);
+    return t;
+}
+constexpr auto BYTE_TO_PIXELS = make_byte_to_pixels();
+
+void store_pixels(std::uint8_t* out, std::uint64_t eight) {
+    if constexpr (std::endian::native == std::endian::little) {
+        std::memcpy(out, &eight, 8);
+    } else {
+        for (int k = 0; k < 8; ++k) out[k] = static_cast<std::uint8_t>(eight >> (8 * k));
+    }
+}
+
+} // namespace
+
+void VgaAdapter::recompute_timing() {
+    const std::uint8_t ov = crtc_[CRTC_OVERFLOW];
+    const bool eight_dot = (seq_[SEQ_CLOCKING_MODE] & 0x01) != 0;
+    const std::uint64_t char_dots = eight_dot ? 8 : 9;
+    const std::uint64_t halved = (seq_[SEQ_CLOCKING_MODE] & 0x08) ? 2 : 1;
+    const std::uint64_t dot_hz = ((misc_ >> 2) & 3) == 1 ? DOT_CLOCK_28_HZ : DOT_CLOCK_25_HZ;
+    auto to_ticks = [&](std::uint64_t dots) {
+        return (dots * DOT_CLOCK_25_HZ + dot_hz / 2) / dot_hz;
+    };
+
+    ScanTiming t;
+    const std::uint64_t chars_per_line = crtc_[CRTC_HTOTAL] + 5u;
+    const std::uint64_t chars_shown = crtc_[CRTC_HDISPLAY_END] + 1u;
+    t.ticks_per_line = std::max<std::uint64_t>(1, to_ticks(chars_per_line * char_dots * halved));
+    t.display_ticks =
+        static_cast<int>(to_ticks(std::min(chars_shown, chars_per_line) * char_dots * halved));
+
+    const int vtotal = crtc_[CRTC_VTOTAL] | (ov & 0x01) << 8 | (ov & 0x20) << 4;
+    const int vdisplay_end = crtc_[CRTC_VDISPLAY_END] | (ov & 0x02) << 7 | (ov & 0x40) << 3;
+    const int vretrace = crtc_[CRTC_VRETRACE_START] | (ov & 0x04) << 6 | (ov & 0x80) << 2;
+    t.total_lines = vtotal + 2;
+    t.display_lines = std::min(vdisplay_end + 1, t.total_lines);
+    t.retrace_start = std::min(vretrace, t.total_lines - 1);
+    // Retrace ends at the first line after its start whose low four bits
+    // match Vertical Retrace End.
+    int end = t.retrace_start + 1;
+    while ((end & 0x0F) != (crtc_[CRTC_VRETRACE_END] & 0x0F)) ++end;
+    t.retrace_end = std::min(end, t.total_lines);
+
+    const int max_scan = (crtc_[CRTC_MAX_SCAN_LINE] & 0x1F) + 1;
+    t.scan_lines_per_row = max_scan * ((crtc_[CRTC_MAX_SCAN_LINE] & 0x80) ? 2 : 1);
+    t.visible_width = static_cast<int>(chars_shown * 8);
+    t.visible_height = t.display_lines / t.scan_lines_per_row;
+
+    const bool changed =
+        t.ticks_per_line != timing_.ticks_per_line || t.total_lines != timing_.total_lines ||
+        t.retrace_start != timing_.retrace_start || t.retrace_end != timing_.retrace_end;
+    timing_ = t;
+    if (changed) schedule_from(clock_.now_ticks());
+}
+
+void VgaAdapter::schedule_from(std::uint64_t now) {
+    // Keep the current frame's origin; the next edge is the first one ahead.
+    const std::uint64_t frame = timing_.frame_ticks();
+    if (now > epoch_) epoch_ = epoch_ + (now - epoch_) / frame * frame;
+    frame_start_tick_ = epoch_;
+    const std::uint64_t start =
+        epoch_ + static_cast<std::uint64_t>(timing_.retrace_start) * timing_.ticks_per_line;
+    const std::uint64_t end =
+        epoch_ + static_cast<std::uint64_t>(timing_.retrace_end) * timing_.ticks_per_line;
+    if (now < start) {
+        next_event_ = start;
+        next_is_retrace_start_ = true;
+    } else if (now < end) {
+        next_event_ = end;
+        next_is_retrace_start_ = false;
+    } else {
+        next_event_ = start + frame;
+        next_is_retrace_start_ = true;
+    }
+}
+
+void VgaAdapter::restart_frame() {
+    const std::uint64_t now = clock_.now_ticks();
+    epoch_ = now;
+    frame_start_tick_ = now;
+    frame_number_ = 0;
+    has_frame_ = false;
+    latched_start_ = programmed_start_address();
+    latched_pan_ = attr_[ATTR_PEL_PANNING] & 7;
+    pan_at_frame_start_ = latched_pan_;
+    pan_changes_.clear();
+    poll_streak_ = 0;
+    next_event_ = now + static_cast<std::uint64_t>(timing_.retrace_start) * timing_.ticks_per_line;
+    next_is_retrace_start_ = true;
+}
+
+void VgaAdapter::catch_up() {
+    const std::uint64_t now = clock_.now_ticks();
+    if (now < next_event_) return;
+    const std::uint64_t frame = timing_.frame_ticks();
+    // After a long stall of the host (a suspended process) only the last
+    // frames are scanned out; the frame count still covers all of them.
+    if (clock_.is_real_time() && now - next_event_ > 2 * frame) {
+        const std::uint64_t skip = (now - next_event_) / frame - 1;
+        next_event_ += skip * frame;
+        frame_start_tick_ += skip * frame;
+        frame_number_ += skip;
+    }
+    while (next_event_ <= now) {
+        const std::uint64_t at = next_event_;
+        if (next_is_retrace_start_) {
+            on_retrace_start(at);
+            next_event_ = frame_start_tick_ +
+                          static_cast<std::uint64_t>(timing_.retrace_end) * timing_.ticks_per_line;
+            next_is_retrace_start_ = false;
+        } else {
+            on_retrace_end(at);
+            frame_start_tick_ += frame;
+            next_event_ = frame_start_tick_ + static_cast<std::uint64_t>(timing_.retrace_start) *
+                                                  timing_.ticks_per_line;
+            next_is_retrace_start_ = true;
+        }
+    }
+}
+
+void VgaAdapter::on_retrace_start(std::uint64_t at) {
+    scan_out(at);
+    // The CRT controller takes up the start address once per frame, here.
+    latched_start_ = programmed_start_address();
+}
+
+void VgaAdapter::on_retrace_end(std::uint64_t) {
+    latched_pan_ = attr_[ATTR_PEL_PANNING] & 7;
+}
+
+std::uint8_t VgaAdapter::status_at(std::uint64_t now) const {
+    const std::uint64_t frame = timing_.frame_ticks();
+    const std::uint64_t pos = (now - std::min(now, epoch_)) % frame;
+    const auto line = static_cast<int>(pos / timing_.ticks_per_line);
+    const auto dot = static_cast<int>(pos % timing_.ticks_per_line);
+    std::uint8_t status = 0;
+    if (line >= timing_.retrace_start && line < timing_.retrace_end) status |= STATUS_VRETRACE;
+    if (line >= timing_.display_lines || dot >= timing_.display_ticks)
+        status |= STATUS_DISPLAY_INACTIVE;
+    return status;
+}
+
+std::uint64_t VgaAdapter::next_vertical_edge(std::uint64_t now) const {
+    // The edges that matter to a program waiting on the display: retrace
+    // start, retrace end and the first displayed line of the next frame.
+    const std::uint64_t frame = timing_.frame_ticks();
+    const std::uint64_t base = epoch_ + (now - std::min(now, epoch_)) / frame * frame;
+    const std::uint64_t line = timing_.ticks_per_line;
+    const std::uint64_t edges[] = {
+        base + static_cast<std::uint64_t>(timing_.retrace_start) * line,
+        base + static_cast<std::uint64_t>(timing_.retrace_end) * line,
+        base + frame,
+    };
+    for (const std::uint64_t e : edges)
+        if (e > now) return e;
+    return base + frame;
+}
+
+int VgaAdapter::current_line() {
+    const std::uint64_t now = clock_.now_ticks();
+    return static_cast<int>((now - std::min(now, epoch_)) % timing_.frame_ticks() /
+                            timing_.ticks_per_line);
+}
+
+std::uint8_t VgaAdapter::status_now() {
+    return status_at(clock_.now_ticks());
+}
+
+std::uint8_t VgaAdapter::read_status() {
+    catch_up();
+    std::uint64_t now = clock_.now_ticks();
+    std::uint8_t status = status_at(now);
+    poll_streak_ = (poll_streak_ > 0 && status == last_status_) ? poll_streak_ + 1 : 1;
+    if (poll_streak_ >= 3) {
+        // A program polling in a loop would see nothing new before the next
+        // edge: let emulated time reach it (a real clock sleeps, a virtual one
+        // jumps), so the host never spins. The answer is the status at the
+        // edge, even when the host woke a little late.
+        const std::uint64_t edge = next_vertical_edge(now);
+        clock_.wait_until(edge);
+        catch_up();
+        now = edge;
+        status = status_at(now);
+        poll_streak_ = 1;
+    }
+    last_status_ = status;
+    attr_flip_flop_data_ = false;
+    return status;
+}
+
+void VgaAdapter::scan_out(std::uint64_t at) {
+    const int initial_pan = pan_at_frame_start_;
+    const std::uint64_t frame_start = frame_start_tick_;
+    // Per-line latching applies each panning write from the next scan line.
+    auto pan_for_line = [&](int scan_line) {
+        if (panning_latch_ == PanningLatch::PerFrame) return latched_pan_;
+        const std::uint64_t t =
+            frame_start + static_cast<std::uint64_t>(scan_line) * timing_.ticks_per_line;
+        int pan = initial_pan;
+        for (const PanChange& c : pan_changes_) {
+            if (c.at >= t) break;
+            pan = c.value;
+        }
+        return pan;
+    };
+    pan_at_frame_start_ = attr_[ATTR_PEL_PANNING] & 7;
+    if (!graphics_mode()) {
+        pan_changes_.clear();
+        return;
+    }
+
+    Frame& f = frame_;
+    f.width = timing_.visible_width;
+    f.height = timing_.visible_height;
+    f.scan_lines_per_row = timing_.scan_lines_per_row;
+    f.pixels.resize(static_cast<std::size_t>(f.width) * static_cast<std::size_t>(f.height));
+    f.palette = current_palette();
+    f.number = ++frame_number_;
+    f.ticks = at;
+    f.mode = mode_number_;
+    f.start_address = latched_start_;
+    f.pel_panning = pan_for_line(0);
+    f.bytes_per_line = bytes_per_line();
+
+    const int line_compare = crtc_[CRTC_LINE_COMPARE] | (crtc_[CRTC_OVERFLOW] & 0x10) << 4 |
+                             (crtc_[CRTC_MAX_SCAN_LINE] & 0x40) << 3;
+    const bool split_pans = (attr_[ATTR_MODE_CONTROL] & 0x20) == 0;
+    const int bytes_shown = f.width / 8 + 1; // one more for the panned-in pixels
+    std::vector<std::uint8_t> row(static_cast<std::size_t>(bytes_shown) * 8);
+    for (int r = 0; r < f.height; ++r) {
+        const int scan_line = r * f.scan_lines_per_row;
+        std::uint16_t address;
+        int pan = pan_for_line(scan_line);
+        if (scan_line > line_compare) {
+            // Below the line compare the display restarts at address 0.
+            const int rows_below = (scan_line - line_compare - 1) / f.scan_lines_per_row;
+            address = static_cast<std::uint16_t>(rows_below * f.bytes_per_line);
+            if (!split_pans) pan = 0;
+        } else {
+            address = static_cast<std::uint16_t>(latched_start_ + r * f.bytes_per_line);
+        }
+        for (int b = 0; b < bytes_shown; ++b) {
+            const std::uint32_t cell = memory_.cells[static_cast<std::uint16_t>(address + b)];
+            const std::uint64_t eight =
+                BYTE_TO_PIXELS[cell & 0xFF] | BYTE_TO_PIXELS[(cell >> 8) & 0xFF] << 1 |
+                BYTE_TO_PIXELS[(cell >> 16) & 0xFF] << 2 | BYTE_TO_PIXELS[cell >> 24] << 3;
+            store_pixels(row.data() + 8 * b, eight);
+        }
+        std::memcpy(f.pixels.data() +
+                        static_cast<std::size_t>(r) * static_cast<std::size_t>(f.width),
+                    row.data() + pan, static_cast<std::size_t>(f.width));
+    }
+    pan_changes_.clear();
+    has_frame_ = true;
+    if (display_) display_->present(f, memory_);
+}
+
+} // namespace pc

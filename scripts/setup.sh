@@ -1,0 +1,24 @@
+#!/usr/bin/env bash
+# Installs every Debian package that building, running and testing vgapan
+# needs. Safe to run again: it installs only what is missing.
+set -euo pipefail
+
+packages=(
+  build-essential g++ clang cmake ninja-build pkg-config clang-format
+  libgtest-dev libgmock-dev libbenchmark-dev libcli11-dev libpng-dev libsdl2-dev libgif-dev
+  libclang-rt-14-dev tmux xvfb xdotool x11-apps
+)
+
+missing=()
+for p in "${packages[@]}"; do
+  if ! dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q 'install ok installed'; then
+    missing+=("$p")
+  fi
+done
+[ ${#missing[@]} -eq 0 ] && exit 0
+
+sudo=()
+[ "$(id -u)" -ne 0 ] && sudo=(sudo)
+echo "Installing: ${missing[*]}" >&2
+"${sudo[@]}" apt-get update -qq
+DEBIAN_FRONTEND=noninteractive "${sudo[@]}" apt-get install -y -qq --no-install-recommends "${missing[@]}" >&2
