@@ -3,8 +3,9 @@
 // has bound (pc::Machine::bind); the program never sees the machine itself.
 #pragma once
 
+#include "pc/source_site.h"
+
 #include <cstdint>
-#include <source_location>
 #include <string>
 #include <string_view>
 
@@ -42,7 +43,7 @@ void int86(std::uint8_t number, Registers& regs);
 // Every call checks its status: a failed write or read ends the program with
 // "Runtime error NNN at SSSS:OOOO." naming the calling line, and a pending
 // break (Ctrl+C) ends it with exit code 255.
-using CallSite = std::source_location;
+using CallSite = SourceSite;
 void write_string(std::string_view text, CallSite at = CallSite::current());
 void write_integer(std::int32_t value, CallSite at = CallSite::current());
 void write_char(char c, CallSite at = CallSite::current());
