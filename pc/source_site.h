@@ -19,12 +19,8 @@ public:
         return SourceSite{file, line};
     }
 
-    constexpr const char* file_name() const noexcept {
-        return file_;
-    }
-    constexpr std::uint_least32_t line() const noexcept {
-        return line_;
-    }
+    constexpr const char* file_name() const noexcept { return file_; }
+    constexpr std::uint_least32_t line() const noexcept { return line_; }
 
 private:
     const char* file_ = "";
