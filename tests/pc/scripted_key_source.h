@@ -1,0 +1,52 @@
+// A key source for tests: keys given in advance, handed over at a poll once
+// the source has been waited on often enough, and an end of input once drained.
+#pragma once
+
+#include "pc/keyboard.h"
+
+#include <gtest/gtest.h>
+
+#include <cstddef>
+#include <cstdint>
+#include <deque>
+#include <string_view>
+#include <vector>
+
+namespace test {
+
+class ScriptedKeySource final : public pc::KeySource {
+public:
+    std::deque<pc::Keystroke> keys;
+    bool closes = true;        // the input ends once `keys` is drained
+    int waits_before_keys = 0; // polls find nothing until this many waits
+    std::vector<int> wait_timeouts_ms;
+    int polls = 0;
+    static constexpr std::size_t MAX_WAITS = 1000;
+
+    ScriptedKeySource& type(std::string_view text) {
+        for (const char c : text) keys.push_back({static_cast<std::uint8_t>(c), 0});
+        return *this;
+    }
+    ScriptedKeySource& extended(std::uint8_t scan) {
+        keys.push_back({0, scan});
+        return *this;
+    }
+
+    void poll(std::deque<pc::Keystroke>& into) override {
+        ++polls;
+        if (static_cast<int>(wait_timeouts_ms.size()) < waits_before_keys) return;
+        into.insert(into.end(), keys.begin(), keys.end());
+        keys.clear();
+    }
+    void wait(int timeout_ms) override {
+        wait_timeouts_ms.push_back(timeout_ms);
+        // A read that would block for ever fails the test instead of hanging it.
+        if (!closes && wait_timeouts_ms.size() > MAX_WAITS) {
+            ADD_FAILURE() << "still waiting for a key after " << MAX_WAITS << " waits";
+            closes = true;
+        }
+    }
+    bool ended() const override { return closes && keys.empty(); }
+};
+
+} // namespace test
