@@ -1,0 +1,50 @@
+#include "host/display_factory.h"
+
+#include <cstdlib>
+#include <unistd.h>
+
+namespace host {
+
+HostFacts probe_host() {
+    const auto named = [](const char* variable) {
+        const char* value = std::getenv(variable);
+        return value != nullptr && *value != '\0';
+    };
+    return {named("DISPLAY") || named("WAYLAND_DISPLAY"), ::isatty(STDOUT_FILENO) != 0};
+}
+
+bool backend_available(DisplayKind kind) {
+    switch (kind) {
+    case DisplayKind::None:
+        return true;
+    case DisplayKind::Window:   // not in this build yet
+    case DisplayKind::Terminal: // not in this build yet
+    case DisplayKind::Auto:
+        return false;
+    }
+    return false;
+}
+
+DisplayKind resolve_display(DisplayKind wanted, const HostFacts& facts) {
+    if (wanted != DisplayKind::Auto) return wanted;
+    if (facts.display_server && backend_available(DisplayKind::Window)) return DisplayKind::Window;
+    if (facts.stdout_is_terminal && backend_available(DisplayKind::Terminal))
+        return DisplayKind::Terminal;
+    return DisplayKind::None;
+}
+
+BackendChoice make_backend(DisplayKind wanted, const HostFacts& facts) {
+    const DisplayKind kind = resolve_display(wanted, facts);
+    switch (kind) {
+    case DisplayKind::None:
+        return {std::make_unique<NoneBackend>(), {}};
+    case DisplayKind::Window:
+    case DisplayKind::Terminal:
+    case DisplayKind::Auto:
+        break;
+    }
+    return {nullptr, std::string("--display=") + display_name(kind) +
+                         " is not available in this build of vgapan (use --display=none)"};
+}
+
+} // namespace host

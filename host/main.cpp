@@ -1,0 +1,91 @@
+// vgapan: the composition root. Parses the host options, builds the emulated
+// PC with the chosen display and clock, binds the terminal (or the pipe) as
+// its keyboard and console, and runs the program's main sequence.
+
+#include "PROGRAMS/program.h"
+#include "host/display_factory.h"
+#include "host/dumps.h"
+#include "host/options.h"
+#include "host/real_clock.h"
+#include "host/signals.h"
+#include "host/stdin_keys.h"
+#include "host/stdout_output.h"
+#include "host/terminal_mode.h"
+#include "pc/clock.h"
+#include "pc/machine.h"
+#include "pc/program_exit.h"
+
+#include <exception>
+#include <iostream>
+#include <memory>
+#include <unistd.h>
+
+namespace {
+
+// A dump or screenshot that could not be written, or a failure of the host
+// itself; the program's own exit codes (0, 100, 101, 255) pass unchanged.
+constexpr int EXIT_HOST_FAILURE = 1;
+
+std::unique_ptr<pc::Clock> make_clock(host::ClockKind kind) {
+    if (kind == host::ClockKind::Real) return std::make_unique<host::RealClock>();
+    return std::make_unique<pc::VirtualClock>();
+}
+
+int run(const host::Options& options, host::Backend& backend) {
+    host::install_signal_handlers();
+
+    const auto clock = make_clock(options.clock.value_or(backend.default_clock()));
+    host::StdoutOutput output(STDOUT_FILENO);
+    pc::Machine machine(*clock, backend.display(), output);
+    machine.bind();
+
+    const bool keys_from_terminal = ::isatty(STDIN_FILENO) != 0;
+    host::TerminalMode terminal;
+    if (keys_from_terminal) terminal.enter_raw(STDIN_FILENO);
+    host::StdinKeys stdin_keys(STDIN_FILENO, keys_from_terminal);
+    machine.keyboard().add_source(stdin_keys);
+    if (pc::KeySource* keys = backend.keys()) machine.keyboard().add_source(*keys);
+    // Typed characters are echoed where a person types them; keys from a pipe
+    // leave the output as the program wrote it.
+    machine.console().set_echo(keys_from_terminal);
+
+    if (options.seed) machine.set_fixed_seed(*options.seed);
+    if (options.frames) machine.keyboard().set_frame_limit(*options.frames);
+
+    host::EndOfDemoDumps dumps({options.dump_vram, options.dump_state, options.screenshot});
+    machine.set_leaving_graphics_hook([&] { dumps.write(machine, std::cerr); });
+
+    int code = 0;
+    try {
+        VGAPAN();
+    } catch (const pc::ProgramExit& exit) {
+        code = exit.code;
+    }
+    terminal.restore();
+    if (dumps.failed() && code == 0) code = EXIT_HOST_FAILURE;
+    return code;
+}
+
+} // namespace
+
+int main(int argc, char** argv) {
+    const host::ParseOutcome parsed = host::parse_options(argc, argv, std::cout, std::cerr);
+    if (!parsed.options) return parsed.exit_code;
+
+    host::BackendChoice choice = host::make_backend(parsed.options->display, host::probe_host());
+    if (!choice.backend) {
+        std::cerr << "vgapan: " << choice.error << '\n';
+        return host::EXIT_USAGE;
+    }
+
+    // Whatever goes wrong, the terminal is put back (TerminalMode's destructor
+    // runs while the exception unwinds out of run()).
+    try {
+        return run(*parsed.options, *choice.backend);
+    } catch (const std::exception& e) {
+        std::cerr << "vgapan: " << e.what() << '\n';
+    } catch (...) {
+        std::cerr << "vgapan: unexpected failure\n";
+    }
+    return EXIT_HOST_FAILURE;
+}

@@ -1,0 +1,185 @@
+#include "host/options.h"
+
+#include "host/output_file.h"
+
+#include <CLI/CLI.hpp>
+
+#include <charconv>
+#include <ostream>
+#include <string_view>
+#include <utility>
+#include <vector>
+
+namespace host {
+namespace {
+
+// A whole number from 0 to 2^64 - 1, digits only: no sign, no blanks.
+std::optional<std::uint64_t> parse_count(std::string_view text) {
+    std::uint64_t value = 0;
+    const char* const end = text.data() + text.size();
+    if (text.empty() || text.front() < '0' || text.front() > '9') return std::nullopt;
+    const auto [stop, error] = std::from_chars(text.data(), end, value);
+    if (error != std::errc{} || stop != end) return std::nullopt;
+    return value;
+}
+
+std::optional<DisplayKind> parse_display(std::string_view text) {
+    static constexpr std::pair<std::string_view, DisplayKind> names[] = {
+        {"auto", DisplayKind::Auto},
+        {"window", DisplayKind::Window},
+        {"terminal", DisplayKind::Terminal},
+        {"none", DisplayKind::None},
+    };
+    for (const auto& [name, kind] : names)
+        if (text == name) return kind;
+    return std::nullopt;
+}
+
+std::optional<ClockKind> parse_clock(std::string_view text) {
+    if (text == "real") return ClockKind::Real;
+    if (text == "virtual") return ClockKind::Virtual;
+    return std::nullopt;
+}
+
+struct RawOptions {
+    std::optional<std::string> display, seed, frames, clock;
+    std::optional<std::string> dump_vram, dump_state, screenshot;
+};
+
+// Turns the strings CLI11 collected into options; the first problem found is
+// reported as "--option: what is wrong".
+std::optional<Options> interpret(const RawOptions& raw, std::string& problem) {
+    Options options;
+    if (raw.display) {
+        const auto kind = parse_display(*raw.display);
+        if (!kind) {
+            problem =
+                "--display: '" + *raw.display + "' is not one of auto, window, terminal, none";
+            return std::nullopt;
+        }
+        options.display = *kind;
+    }
+    if (raw.seed) {
+        options.seed = parse_count(*raw.seed);
+        if (!options.seed) {
+            problem =
+                "--seed: '" + *raw.seed + "' is not a whole number from 0 to 18446744073709551615";
+            return std::nullopt;
+        }
+    }
+    if (raw.frames) {
+        options.frames = parse_count(*raw.frames);
+        if (!options.frames) {
+            problem = "--frames: '" + *raw.frames +
+                      "' is not a whole number from 0 to 18446744073709551615";
+            return std::nullopt;
+        }
+    }
+    if (raw.clock) {
+        options.clock = parse_clock(*raw.clock);
+        if (!options.clock) {
+            problem = "--clock: '" + *raw.clock + "' is not one of real, virtual";
+            return std::nullopt;
+        }
+    }
+
+    const std::pair<const char*, const std::optional<std::string>*> files[] = {
+        {"--dump-vram", &raw.dump_vram},
+        {"--dump-state", &raw.dump_state},
+        {"--screenshot", &raw.screenshot},
+    };
+    for (std::size_t i = 0; i < std::size(files); ++i) {
+        const auto& [name, path] = files[i];
+        if (!*path) continue;
+        if (const auto why = output_path_problem(**path)) {
+            problem = std::string(name) + ": cannot write '" + **path + "': " + *why;
+            return std::nullopt;
+        }
+        for (std::size_t j = 0; j < i; ++j) {
+            const auto& [other_name, other] = files[j];
+            if (*other && same_output_file(**other, **path)) {
+                problem = std::string(other_name) + " and " + name + " name the same file '" +
+                          **path + "'";
+                return std::nullopt;
+            }
+        }
+    }
+    options.dump_vram = raw.dump_vram;
+    options.dump_state = raw.dump_state;
+    options.screenshot = raw.screenshot;
+    return options;
+}
+
+} // namespace
+
+const char* display_name(DisplayKind kind) {
+    switch (kind) {
+    case DisplayKind::Auto:
+        return "auto";
+    case DisplayKind::Window:
+        return "window";
+    case DisplayKind::Terminal:
+        return "terminal";
+    case DisplayKind::None:
+        return "none";
+    }
+    return "?";
+}
+
+ParseOutcome parse_options(int argc, const char* const* argv, std::ostream& out,
+                           std::ostream& err) {
+    CLI::App app{"vgapan: VGA hardware panning demonstration on an emulated PC.\n"
+                 "Run without options it is exactly the demonstration; the options configure\n"
+                 "only the emulated machine and the host.",
+                 "vgapan"};
+    app.set_version_flag("--version", std::string("vgapan ") + VGAPAN_VERSION,
+                         "Print the version and exit");
+    app.set_help_flag("--help", "Print this help and exit");
+
+    RawOptions raw;
+    app.add_option("--display", raw.display,
+                   "Where the emulated display is shown: auto (default), window, terminal, none")
+        ->type_name("KIND");
+    app.add_option("--seed", raw.seed,
+                   "Seed the random numbers with N (0 to 2^64-1) instead of the time of day")
+        ->type_name("N");
+    app.add_option("--frames", raw.frames, "End the demo after N frames, as a key press would")
+        ->type_name("N");
+    app.add_option("--clock", raw.clock,
+                   "real (default for window and terminal) or virtual: as fast as possible "
+                   "(default for none)")
+        ->type_name("KIND");
+    app.add_option("--dump-vram", raw.dump_vram,
+                   "When the demo has ended: the four planes of video memory, plane 0 first")
+        ->type_name("FILE");
+    app.add_option("--dump-state", raw.dump_state,
+                   "When the demo has ended: mode, view and slugs as JSON")
+        ->type_name("FILE");
+    app.add_option("--screenshot", raw.screenshot,
+                   "When the demo has ended: the last displayed frame as a 16-colour PNG")
+        ->type_name("FILE");
+
+    // CLI11 wants mutable strings it may keep pointers into.
+    std::vector<std::string> storage(argv, argv + argc);
+    std::vector<char*> args;
+    for (auto& s : storage) args.push_back(s.data());
+
+    try {
+        app.parse(static_cast<int>(args.size()), args.data());
+    } catch (const CLI::Success& e) { // --help, --version
+        return {std::nullopt, app.exit(e, out, err)};
+    } catch (const CLI::ParseError& e) {
+        err << "vgapan: " << e.what() << "\nRun 'vgapan --help' for the options.\n";
+        return {std::nullopt, EXIT_USAGE};
+    }
+
+    std::string problem;
+    auto options = interpret(raw, problem);
+    if (!options) {
+        err << "vgapan: " << problem << '\n';
+        return {std::nullopt, EXIT_USAGE};
+    }
+    return {std::move(options), 0};
+}
+
+} // namespace host

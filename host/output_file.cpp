@@ -1,0 +1,136 @@
+#include "host/output_file.h"
+
+#include "host/fd_io.h"
+
+#include <cerrno>
+#include <cstring>
+#include <fcntl.h>
+#include <filesystem>
+#include <sys/stat.h>
+#include <system_error>
+#include <unistd.h>
+#include <vector>
+
+namespace host {
+namespace fs = std::filesystem;
+namespace {
+
+std::string errno_text(int error) {
+    return std::strerror(error);
+}
+
+// The file a path leads to, symbolic links resolved, as far as it exists.
+std::optional<fs::path> resolve(const std::string& path, std::string& error) {
+    if (path.empty()) {
+        error = "no file name given";
+        return std::nullopt;
+    }
+    std::error_code ec;
+    fs::path target = fs::absolute(path, ec);
+    if (!ec) target = fs::weakly_canonical(target, ec);
+    if (ec) {
+        error = ec.message();
+        return std::nullopt;
+    }
+    return target;
+}
+
+std::optional<std::string> directory_problem(const fs::path& dir) {
+    struct stat st {};
+    if (::stat(dir.c_str(), &st) != 0) return "directory '" + dir.string() + "' does not exist";
+    if (!S_ISDIR(st.st_mode)) return "'" + dir.string() + "' is not a directory";
+    if (::access(dir.c_str(), W_OK | X_OK) != 0)
+        return "directory '" + dir.string() + "' is not writable (" + errno_text(errno) + ")";
+    return std::nullopt;
+}
+
+mode_t new_file_mode() {
+    const mode_t mask = ::umask(0);
+    ::umask(mask);
+    return 0666 & ~mask;
+}
+
+bool write_directly(const fs::path& target, std::span<const unsigned char> data,
+                    std::string& error) {
+    const int fd = ::open(target.c_str(), O_WRONLY | O_CLOEXEC);
+    if (fd < 0) {
+        error = errno_text(errno);
+        return false;
+    }
+    bool ok = write_all(fd, data.data(), data.size());
+    if (!ok) error = errno_text(errno);
+    if (::close(fd) != 0 && ok) {
+        ok = false;
+        error = errno_text(errno);
+    }
+    return ok;
+}
+
+} // namespace
+
+std::optional<std::string> output_path_problem(const std::string& path) {
+    std::string error;
+    const auto target = resolve(path, error);
+    if (!target) return error;
+    struct stat st {};
+    if (::stat(target->c_str(), &st) == 0) {
+        if (S_ISDIR(st.st_mode)) return std::string("it is a directory");
+        if (!S_ISREG(st.st_mode)) { // a device or pipe: written in place
+            if (::access(target->c_str(), W_OK) != 0) return errno_text(errno);
+            return std::nullopt;
+        }
+    }
+    return directory_problem(target->parent_path());
+}
+
+bool same_output_file(const std::string& a, const std::string& b) {
+    std::string error;
+    const auto ta = resolve(a, error);
+    const auto tb = resolve(b, error);
+    return ta && tb && *ta == *tb;
+}
+
+bool write_file_atomically(const std::string& path, std::span<const unsigned char> data,
+                           std::string& error) {
+    const auto target = resolve(path, error);
+    if (!target) return false;
+
+    mode_t mode = new_file_mode();
+    struct stat st {};
+    if (::stat(target->c_str(), &st) == 0) {
+        if (S_ISDIR(st.st_mode)) {
+            error = "it is a directory";
+            return false;
+        }
+        if (!S_ISREG(st.st_mode)) return write_directly(*target, data, error);
+        mode = st.st_mode & 07777; // a replaced file keeps its permissions
+    }
+
+    const std::string pattern =
+        (target->parent_path() / ("." + target->filename().string() + ".XXXXXX")).string();
+    std::vector<char> temp(pattern.begin(), pattern.end());
+    temp.push_back('\0');
+    const int fd = ::mkostemp(temp.data(), O_CLOEXEC);
+    if (fd < 0) {
+        error = errno_text(errno);
+        return false;
+    }
+    bool ok = write_all(fd, data.data(), data.size());
+    if (!ok) error = errno_text(errno);
+    if (ok && ::fchmod(fd, mode) != 0) {
+        ok = false;
+        error = errno_text(errno);
+    }
+    if (::close(fd) != 0 && ok) {
+        ok = false;
+        error = errno_text(errno);
+    }
+    if (ok && ::rename(temp.data(), target->c_str()) != 0) {
+        ok = false;
+        error = errno_text(errno);
+    }
+    if (!ok) ::unlink(temp.data());
+    return ok;
+}
+
+} // namespace host

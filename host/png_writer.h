@@ -1,0 +1,17 @@
+// Palette PNG images of emulated frames.
+#pragma once
+
+#include "pc/frame.h"
+
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace host {
+
+// The frame as a 4-bit palette PNG, one image pixel per frame pixel, with the
+// frame's sixteen colours as the palette. Nothing (and `error` set) when
+// libpng fails.
+std::optional<std::vector<unsigned char>> encode_png(const pc::Frame& frame, std::string& error);
+
+} // namespace host

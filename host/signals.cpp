@@ -1,0 +1,60 @@
+#include "host/signals.h"
+
+#include "host/terminal_mode.h"
+#include "pc/console.h"
+
+#include <csignal>
+#include <unistd.h>
+
+namespace host {
+namespace {
+
+// The program acts on a break at its next key read or console write. A
+// program that does neither (stuck in a blocked write, say) is ended by the
+// second break signal.
+void on_break_signal(int) {
+    if (pc::break_requested()) {
+        TerminalMode::restore_from_signal();
+        ::_exit(EXIT_FORCED_BREAK);
+    }
+    pc::request_break();
+}
+
+constexpr int FATAL_SIGNALS[] = {SIGSEGV, SIGBUS, SIGFPE, SIGILL, SIGABRT};
+struct sigaction previous_fatal[std::size(FATAL_SIGNALS)];
+
+// Terminal back first; then the handler that was there before (the default,
+// or a sanitizer's) takes the signal: a fault recurs when the instruction runs
+// again, a sent signal (kill, abort) is raised once more.
+void on_fatal_signal(int signal, siginfo_t* info, void*) {
+    TerminalMode::restore_from_signal();
+    for (std::size_t i = 0; i < std::size(FATAL_SIGNALS); ++i)
+        if (FATAL_SIGNALS[i] == signal) ::sigaction(signal, &previous_fatal[i], nullptr);
+    if (info == nullptr || info->si_code <= 0) ::raise(signal);
+}
+
+} // namespace
+
+void install_signal_handlers() {
+    struct sigaction action {};
+    sigemptyset(&action.sa_mask);
+    action.sa_flags = SA_RESTART;
+    action.sa_handler = on_break_signal;
+    for (int s : {SIGINT, SIGTERM, SIGHUP}) ::sigaction(s, &action, nullptr);
+
+    // A closed pipe on standard output is a failed write (EPIPE), reported
+    // by the console like any other.
+    struct sigaction ignore {};
+    sigemptyset(&ignore.sa_mask);
+    ignore.sa_handler = SIG_IGN;
+    ::sigaction(SIGPIPE, &ignore, nullptr);
+
+    struct sigaction fatal {};
+    sigemptyset(&fatal.sa_mask);
+    fatal.sa_flags = SA_RESETHAND | SA_SIGINFO;
+    fatal.sa_sigaction = on_fatal_signal;
+    for (std::size_t i = 0; i < std::size(FATAL_SIGNALS); ++i)
+        ::sigaction(FATAL_SIGNALS[i], &fatal, &previous_fatal[i]);
+}
+
+} // namespace host

@@ -1,0 +1,22 @@
+// Console text on the host's standard output, written through unbuffered so
+// that every write reports its own success or failure.
+#pragma once
+
+#include "pc/console.h"
+
+namespace host {
+
+class StdoutOutput final : public pc::ConsoleOutput {
+public:
+    explicit StdoutOutput(int fd);
+
+    bool write(std::string_view text) override;
+    // Clears a terminal and homes its cursor; writes nothing to a pipe or file.
+    bool clear_screen() override;
+
+private:
+    int fd_;
+    bool terminal_;
+};
+
+} // namespace host

@@ -1,0 +1,55 @@
+#include "host/terminal_mode.h"
+
+#include <csignal>
+#include <termios.h>
+#include <unistd.h>
+
+namespace host {
+namespace {
+
+// One terminal per process; kept in plain statics so that signal handlers
+// can reach them.
+termios saved_settings{};
+int saved_fd = -1;
+volatile std::sig_atomic_t settings_saved = 0;
+
+} // namespace
+
+bool TerminalMode::enter_raw(int fd) {
+    termios settings{};
+    if (::isatty(fd) == 0 || ::tcgetattr(fd, &settings) != 0) return false;
+    saved_settings = settings;
+    saved_fd = fd;
+    settings_saved = 1;
+
+    // A PC keyboard: every key arrives at once, unechoed, CR as CR (Enter),
+    // Ctrl+S/Ctrl+Q/Ctrl+Z/Ctrl+\ as ordinary keys. ISIG stays on so that
+    // Ctrl+C raises SIGINT, the host's Ctrl+Break.
+    settings.c_iflag &= ~static_cast<tcflag_t>(ICRNL | INLCR | IGNCR | IXON | ISTRIP | INPCK);
+    settings.c_lflag &= ~static_cast<tcflag_t>(ICANON | ECHO | ECHONL | IEXTEN);
+    settings.c_lflag |= ISIG;
+    settings.c_cc[VMIN] = 1;
+    settings.c_cc[VTIME] = 0;
+    settings.c_cc[VQUIT] = _POSIX_VDISABLE;
+    settings.c_cc[VSUSP] = _POSIX_VDISABLE;
+    // TCSANOW keeps keys typed before the program started.
+    if (::tcsetattr(fd, TCSANOW, &settings) != 0) {
+        settings_saved = 0;
+        return false;
+    }
+    return true;
+}
+
+void TerminalMode::restore() {
+    if (settings_saved == 0) return;
+    ::tcsetattr(saved_fd, TCSADRAIN, &saved_settings);
+    settings_saved = 0;
+}
+
+void TerminalMode::restore_from_signal() noexcept {
+    if (settings_saved == 0) return;
+    ::tcsetattr(saved_fd, TCSANOW, &saved_settings);
+    settings_saved = 0;
+}
+
+} // namespace host
