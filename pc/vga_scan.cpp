@@ -2,12 +2,11 @@
 // address and pel panning, and the scan-out of each finished frame.
 #include "pc/vga_adapter.h"
 
+#include "pc/planar_pixels.h"
 #include "pc/vga_registers.h"
 
 #include <algorithm>
 #include <array>
-#include <bit>
-#include <cstring>
 
 namespace pc {
 
@@ -18,22 +17,9 @@ namespace {
 constexpr std::uint64_t DOT_CLOCK_25_HZ = 25'175'000;
 constexpr std::uint64_t DOT_CLOCK_28_HZ = 28'322'000;
 
-// The eight pixels of one plane byte, leftmost (bit 7) first, one byte each.
-constexpr std::array<std::uint64_t, 256> make_byte_to_pixels() {
-    std::array<std::uint64_t, 256> t{};
-    for (std::uint64_t v = 0; v < 256; ++v)
-        for (std::uint64_t k = 0; k < 8; ++k) t[v] |= ((v >> (7 - k)) & 1) << (8 * k);
-    return t;
-}
-constexpr auto BYTE_TO_PIXELS = make_byte_to_pixels();
-
-void store_pixels(std::uint8_t* out, std::uint64_t eight) {
-    if constexpr (std::endian::native == std::endian::little) {
-        std::memcpy(out, &eight, 8);
-    } else {
-        for (int k = 0; k < 8; ++k) out[k] = static_cast<std::uint8_t>(eight >> (8 * k));
-    }
-}
+// Cells of the widest row the CRT controller can show (256 characters), with
+// one more for the pixels that panning brings in.
+constexpr int MAX_ROW_CELLS = 256 + 1;
 
 } // namespace
 
@@ -250,8 +236,9 @@ void VgaAdapter::scan_out(std::uint64_t at) {
     const int line_compare = crtc_[CRTC_LINE_COMPARE] | (crtc_[CRTC_OVERFLOW] & 0x10) << 4 |
                              (crtc_[CRTC_MAX_SCAN_LINE] & 0x40) << 3;
     const bool split_pans = (attr_[ATTR_MODE_CONTROL] & 0x20) == 0;
-    const int bytes_shown = f.width / 8 + 1; // one more for the panned-in pixels
-    std::vector<std::uint8_t> row(static_cast<std::size_t>(bytes_shown) * 8);
+    // One more cell than the width for the pixels that panning brings in.
+    const int cells_shown = f.width / 8 + 1;
+    std::array<std::uint32_t, MAX_ROW_CELLS> wrapped{};
     for (int r = 0; r < f.height; ++r) {
         const int scan_line = r * f.scan_lines_per_row;
         std::uint16_t address;
@@ -264,16 +251,17 @@ void VgaAdapter::scan_out(std::uint64_t at) {
         } else {
             address = static_cast<std::uint16_t>(latched_start_ + r * f.bytes_per_line);
         }
-        for (int b = 0; b < bytes_shown; ++b) {
-            const std::uint32_t cell = memory_.cells[static_cast<std::uint16_t>(address + b)];
-            const std::uint64_t eight =
-                BYTE_TO_PIXELS[cell & 0xFF] | BYTE_TO_PIXELS[(cell >> 8) & 0xFF] << 1 |
-                BYTE_TO_PIXELS[(cell >> 16) & 0xFF] << 2 | BYTE_TO_PIXELS[cell >> 24] << 3;
-            store_pixels(row.data() + 8 * b, eight);
+        const std::uint32_t* cells = memory_.cells.data() + address;
+        if (address + cells_shown > static_cast<int>(PLANE_SIZE)) {
+            // The display address wraps at 64 KiB within the row.
+            for (int b = 0; b < cells_shown; ++b)
+                wrapped[static_cast<std::size_t>(b)] =
+                    memory_.cells[static_cast<std::uint16_t>(address + b)];
+            cells = wrapped.data();
         }
-        std::memcpy(f.pixels.data() +
-                        static_cast<std::size_t>(r) * static_cast<std::size_t>(f.width),
-                    row.data() + pan, static_cast<std::size_t>(f.width));
+        planar_to_indices(cells, pan, f.width,
+                          f.pixels.data() +
+                              static_cast<std::size_t>(r) * static_cast<std::size_t>(f.width));
     }
     pan_changes_.clear();
     has_frame_ = true;
