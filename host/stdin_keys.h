@@ -18,6 +18,7 @@ public:
 
     // The errno of a failed read that ended input, 0 if input ended normally.
     int read_error() const { return read_error_; }
+    bool failed() const override { return read_error_ != 0; }
 
 private:
     // Reads what is there without blocking; false when nothing more is there now.

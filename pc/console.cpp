@@ -106,15 +106,18 @@ std::optional<std::uint8_t> Console::next_key_byte() {
     return byte;
 }
 
-std::uint8_t Console::read_key(const SourceSite&) {
+std::uint8_t Console::read_key(const SourceSite& at) {
+    const std::optional<std::uint8_t> byte = next_key_byte();
+    if (!byte && keyboard_.input_failed()) fail(RUNTIME_ERROR_READ, at);
     // The end of input reads as Enter.
-    return next_key_byte().value_or(KEY_ENTER);
+    return byte.value_or(KEY_ENTER);
 }
 
 std::string Console::read_line(const SourceSite& at) {
     std::string line;
     for (;;) {
         const std::optional<std::uint8_t> byte = next_key_byte();
+        if (!byte && keyboard_.input_failed()) fail(RUNTIME_ERROR_READ, at);
         if (!byte || *byte == KEY_ENTER) {
             // The end of input ends the line as Enter would.
             echo("\n", at);

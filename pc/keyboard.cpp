@@ -34,6 +34,11 @@ void Keyboard::wait_for_input() {
     for (KeySource* source : live) source->wait(timeout_ms);
 }
 
+bool Keyboard::input_failed() const {
+    return std::any_of(sources_.begin(), sources_.end(),
+                       [](const KeySource* source) { return source->failed(); });
+}
+
 bool Keyboard::input_ended() {
     if (any_buffered()) return false;
     // Ended is asked before the last poll: a source that ends in between has

@@ -25,6 +25,8 @@ public:
     virtual void wait(int timeout_ms) = 0;
     // True once no key will ever come from this source again.
     virtual bool ended() const = 0;
+    // True when input ended because reading it failed (not at its normal end).
+    virtual bool failed() const { return false; }
 };
 
 class Keyboard {
@@ -50,6 +52,8 @@ public:
     // Key tests that found no key: the demo's frames.
     std::uint64_t negative_key_tests() const { return negative_tests_; }
     bool input_ended();
+    // True when a source's input ended in a read error.
+    bool input_failed() const;
 
 private:
     void poll_sources();

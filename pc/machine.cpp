@@ -87,13 +87,13 @@ void Machine::sti() {
     interrupts_enabled_ = true;
 }
 
-void Machine::interrupt(std::uint8_t number, Registers& regs) {
+void Machine::interrupt(std::uint8_t number, Registers& regs, const SourceSite& at) {
     trace_.record(Access::Interrupt, number, regs.ax);
     if (number == 0x10 && (regs.ax >> 8) == 0x00)
-        set_video_mode(static_cast<std::uint8_t>(regs.ax & 0xFF));
+        set_video_mode(static_cast<std::uint8_t>(regs.ax & 0xFF), at);
 }
 
-void Machine::set_video_mode(std::uint8_t mode) {
+void Machine::set_video_mode(std::uint8_t mode, const SourceSite& at) {
     if (!bios_supports_mode(mode)) return;
     const std::uint8_t number = mode & 0x7F;
     const bool to_text = number == 0x03;
@@ -103,7 +103,8 @@ void Machine::set_video_mode(std::uint8_t mode) {
     display_.mode_changed(mode_info());
     // A text mode set clears the screen and homes the cursor, unless bit 7
     // asks to keep video memory.
-    if (to_text && !(mode & 0x80)) (void)console_.clear_screen();
+    if (to_text && !(mode & 0x80) && !console_.clear_screen())
+        console_.fail(RUNTIME_ERROR_WRITE, at);
 }
 
 ModeInfo Machine::mode_info() const {

@@ -46,10 +46,12 @@ public:
     void cli();
     void sti();
     bool interrupts_enabled() const { return interrupts_enabled_; }
-    void interrupt(std::uint8_t number, Registers& regs);
+    void interrupt(std::uint8_t number, Registers& regs, const SourceSite& at = {});
 
     // BIOS video mode set (interrupt 10h, function 00h).
-    void set_video_mode(std::uint8_t mode);
+    // A failed clear of the console at a text mode set is a run-time error
+    // at `at`.
+    void set_video_mode(std::uint8_t mode, const SourceSite& at = {});
     std::uint8_t video_mode() const { return mode_; }
     ModeInfo mode_info() const;
 

@@ -32,8 +32,8 @@ void disable() {
 void enable() {
     Machine::bound().sti();
 }
-void int86(std::uint8_t number, Registers& regs) {
-    Machine::bound().interrupt(number, regs);
+void int86(std::uint8_t number, Registers& regs, CallSite at) {
+    Machine::bound().interrupt(number, regs, at);
 }
 
 void write_string(std::string_view text, CallSite at) {

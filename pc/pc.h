@@ -11,6 +11,8 @@
 
 namespace pc {
 
+using CallSite = SourceSite;
+
 // --- I/O ports --------------------------------------------------------------
 std::uint8_t inportb(std::uint16_t port);
 void outportb(std::uint16_t port, std::uint8_t value);
@@ -37,13 +39,14 @@ struct Registers {
 };
 // INT n. The machine services interrupt 10h function 00h (set video mode,
 // mode number in AL); other calls return with the registers unchanged.
-void int86(std::uint8_t number, Registers& regs);
+// A console failure during the call (the text mode set clears the screen)
+// is a run-time error at the caller's line.
+void int86(std::uint8_t number, Registers& regs, CallSite at = CallSite::current());
 
 // --- Console ------------------------------------------------------------------
 // Every call checks its status: a failed write or read ends the program with
 // "Runtime error NNN at SSSS:OOOO." naming the calling line, and a pending
 // break (Ctrl+C) ends it with exit code 255.
-using CallSite = SourceSite;
 void write_string(std::string_view text, CallSite at = CallSite::current());
 void write_integer(std::int32_t value, CallSite at = CallSite::current());
 void write_char(char c, CallSite at = CallSite::current());

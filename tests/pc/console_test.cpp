@@ -224,6 +224,19 @@ TEST_F(ConsoleFixture, ReadFailureReportsOnTheConsoleWhenItCan) {
     EXPECT_EQ(::testing::internal::GetCapturedStderr(), expected_message(100, site));
 }
 
+TEST_F(ConsoleFixture, InputEndingInAReadErrorIsRuntimeError100AtTheReadingLine) {
+    keys.type("12");
+    keys.fails = true;
+    const pc::SourceSite line_site = here();
+    EXPECT_EQ(exit_code_of([&] { console.read_line(line_site); }), pc::RUNTIME_ERROR_READ);
+    EXPECT_EQ(output.text, expected_message(100, line_site));
+
+    output.text.clear();
+    const pc::SourceSite key_site = here();
+    EXPECT_EQ(exit_code_of([&] { console.read_key(key_site); }), pc::RUNTIME_ERROR_READ);
+    EXPECT_EQ(output.text, expected_message(100, key_site));
+}
+
 TEST_F(ConsoleFixture, ClearScreenReportsTheOutputsStatus) {
     EXPECT_TRUE(console.clear_screen());
     output.fail_writes = true;

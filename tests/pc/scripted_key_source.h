@@ -47,6 +47,8 @@ public:
         }
     }
     bool ended() const override { return closes && keys.empty(); }
+    bool failed() const override { return fails && ended(); }
+    bool fails = false; // the input ends in a read error rather than at its end
 };
 
 } // namespace test

@@ -2,6 +2,7 @@
 #include "support/test_machine.h"
 
 #include "pc/bios.h"
+#include "pc/program_exit.h"
 
 #include <gtest/gtest.h>
 
@@ -294,6 +295,27 @@ TEST(Bios, UnknownModesChangeNothing) {
     EXPECT_EQ(m.machine.video_mode(), 0x12);
     EXPECT_EQ(m.machine.vga().memory().plane(0, 5), 0x77);
     EXPECT_FALSE(pc::bios_supports_mode(0x13));
+}
+
+} // namespace
+
+namespace {
+
+TEST(Bios, AFailedClearAtTheTextModeSetIsRuntimeError101AtTheCaller) {
+    RecordingMachine m;
+    m.machine.set_video_mode(0x12);
+    m.output.fail_writes = true;
+    const pc::SourceSite site{"mode.cpp", 42};
+    ::testing::internal::CaptureStderr();
+    int code = -1;
+    try {
+        m.machine.set_video_mode(0x03, site);
+    } catch (const pc::ProgramExit& e) {
+        code = e.code;
+    }
+    EXPECT_EQ(code, 101);
+    EXPECT_NE(::testing::internal::GetCapturedStderr().find(pc::runtime_error_message(101, site)),
+              std::string::npos);
 }
 
 } // namespace
