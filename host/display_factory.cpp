@@ -1,5 +1,9 @@
 #include "host/display_factory.h"
 
+#include "PROGRAMS/demo.h"
+#include "host/terminal_display.h"
+#include "host/window_backend.h"
+
 #include <cstdlib>
 #include <unistd.h>
 
@@ -17,8 +21,10 @@ bool backend_available(DisplayKind kind) {
     switch (kind) {
     case DisplayKind::None:
         return true;
-    case DisplayKind::Window:   // not in this build yet
-    case DisplayKind::Terminal: // not in this build yet
+    case DisplayKind::Terminal:
+        return true;
+    case DisplayKind::Window:
+        return true;
     case DisplayKind::Auto:
         return false;
     }
@@ -33,18 +39,68 @@ DisplayKind resolve_display(DisplayKind wanted, const HostFacts& facts) {
     return DisplayKind::None;
 }
 
-BackendChoice make_backend(DisplayKind wanted, const HostFacts& facts) {
-    const DisplayKind kind = resolve_display(wanted, facts);
+namespace {
+
+WindowConfig window_config(const Options& options) {
+    WindowConfig config;
+    config.scale = options.scale;
+    config.fullscreen = options.fullscreen;
+    config.map = options.map;
+    // The program's own virtual screen, once its geometry is set (before
+    // that its sizes are 0 and the window goes by the line width alone).
+    config.program_screen = [] { return std::optional<Size>(Size{XSIZE, YSIZE}); };
+    return config;
+}
+
+const char* fallback_description(DisplayKind kind) {
+    return kind == DisplayKind::Terminal ? "showing the display in the terminal"
+                                         : "running without a display (--display=none)";
+}
+
+} // namespace
+
+BackendChoice make_backend(DisplayKind wanted, const HostFacts& facts, const Options& options) {
+    DisplayKind kind = resolve_display(wanted, facts);
+    std::string notice;
+    if (wanted == DisplayKind::Auto) {
+        const DisplayKind fallback = resolve_display(wanted, {false, facts.stdout_is_terminal});
+        if (kind == DisplayKind::Window) {
+            WindowBackendResult window = make_window_backend(window_config(options));
+            if (window.backend) return {std::move(window.backend), {}, {}};
+            kind = fallback;
+            notice = "no window: " + window.error + "; " + fallback_description(kind);
+        } else {
+            notice = std::string("no window: neither DISPLAY nor WAYLAND_DISPLAY names a "
+                                 "display server; ") +
+                     fallback_description(kind);
+        }
+    }
+    BackendChoice choice = make_chosen_backend(kind, options);
+    if (choice.backend) choice.notice = std::move(notice);
+    return choice;
+}
+
+BackendChoice make_chosen_backend(DisplayKind kind, const Options& options) {
     switch (kind) {
     case DisplayKind::None:
-        return {std::make_unique<NoneBackend>(), {}};
-    case DisplayKind::Window:
-    case DisplayKind::Terminal:
+        return {std::make_unique<NoneBackend>(), {}, {}};
+    case DisplayKind::Terminal: {
+        TerminalDisplayConfig config;
+        config.colours = options.colours;
+        return {make_terminal_backend(config), {}, {}};
+    }
+    case DisplayKind::Window: {
+        WindowBackendResult window = make_window_backend(window_config(options));
+        if (!window.backend) return {nullptr, "--display=window: no window: " + window.error, {}};
+        return {std::move(window.backend), {}, {}};
+    }
     case DisplayKind::Auto:
         break;
     }
-    return {nullptr, std::string("--display=") + display_name(kind) +
-                         " is not available in this build of vgapan (use --display=none)"};
+    return {nullptr,
+            std::string("--display=") + display_name(kind) +
+                " is not available in this build of vgapan (use --display=none)",
+            {}};
 }
 
 } // namespace host

@@ -5,6 +5,7 @@
 #include "PROGRAMS/program.h"
 #include "host/display_factory.h"
 #include "host/dumps.h"
+#include "host/gif_recorder.h"
 #include "host/options.h"
 #include "host/real_clock.h"
 #include "host/signals.h"
@@ -18,6 +19,7 @@
 #include <exception>
 #include <iostream>
 #include <memory>
+#include <optional>
 #include <unistd.h>
 
 namespace {
@@ -36,8 +38,17 @@ int run(const host::Options& options, host::Backend& backend) {
 
     const auto clock = make_clock(options.clock.value_or(backend.default_clock()));
     host::StdoutOutput output(STDOUT_FILENO);
-    pc::Machine machine(*clock, backend.display(), output);
+    // --record sits between the machine and the back-end's display.
+    std::optional<host::GifRecorder> recorder;
+    if (options.record)
+        recorder.emplace(host::RecordConfig{*options.record, options.record_scale},
+                         backend.display());
+    pc::Display& display = recorder ? static_cast<pc::Display&>(*recorder) : backend.display();
+    pc::Machine machine(*clock, display, output);
     machine.bind();
+    machine.vga().set_panning_latch(options.panning == host::PanningKind::Line
+                                        ? pc::PanningLatch::PerLine
+                                        : pc::PanningLatch::PerFrame);
 
     const bool keys_from_terminal = ::isatty(STDIN_FILENO) != 0;
     host::TerminalMode terminal;
@@ -63,6 +74,21 @@ int run(const host::Options& options, host::Backend& backend) {
     }
     terminal.restore();
     if (dumps.failed() && code == 0) code = EXIT_HOST_FAILURE;
+    if (recorder) {
+        std::string error;
+        switch (recorder->finish(error)) {
+        case host::GifRecorder::Outcome::Written:
+            break;
+        case host::GifRecorder::Outcome::NothingRecorded:
+            std::cerr << "vgapan: --record: no frame was displayed; '" << *options.record
+                      << "' was not written\n";
+            break;
+        case host::GifRecorder::Outcome::Failed:
+            std::cerr << "vgapan: --record: " << error << '\n';
+            if (code == 0) code = EXIT_HOST_FAILURE;
+            break;
+        }
+    }
     return code;
 }
 
@@ -72,11 +98,13 @@ int main(int argc, char** argv) {
     const host::ParseOutcome parsed = host::parse_options(argc, argv, std::cout, std::cerr);
     if (!parsed.options) return parsed.exit_code;
 
-    host::BackendChoice choice = host::make_backend(parsed.options->display, host::probe_host());
+    host::BackendChoice choice =
+        host::make_backend(parsed.options->display, host::probe_host(), *parsed.options);
     if (!choice.backend) {
         std::cerr << "vgapan: " << choice.error << '\n';
         return host::EXIT_USAGE;
     }
+    if (!choice.notice.empty()) std::cerr << "vgapan: " << choice.notice << '\n';
 
     // Whatever goes wrong, the terminal is put back (TerminalMode's destructor
     // runs while the exception unwinds out of run()).

@@ -1,5 +1,6 @@
 #include "host/options.h"
 
+#include "host/gif_recorder.h"
 #include "host/output_file.h"
 
 #include <CLI/CLI.hpp>
@@ -44,6 +45,10 @@ std::optional<ClockKind> parse_clock(std::string_view text) {
 struct RawOptions {
     std::optional<std::string> display, seed, frames, clock;
     std::optional<std::string> dump_vram, dump_state, screenshot;
+    std::optional<std::string> colors, record, record_scale;
+    std::optional<std::string> panning, scale;
+    bool fullscreen = false;
+    bool map = false;
 };
 
 // Turns the strings CLI11 collected into options; the first problem found is
@@ -83,10 +88,54 @@ std::optional<Options> interpret(const RawOptions& raw, std::string& problem) {
         }
     }
 
+    if (raw.colors) {
+        options.colours = parse_colour_depth(*raw.colors);
+        if (!options.colours) {
+            problem = "--colors: '" + *raw.colors + "' is not one of 24bit, 256, 16";
+            return std::nullopt;
+        }
+    }
+    if (raw.record_scale) {
+        const auto scale = parse_count(*raw.record_scale);
+        if (!scale || *scale < 1 || *scale > LARGEST_RECORD_SCALE) {
+            problem = "--record-scale: '" + *raw.record_scale +
+                      "' is not a whole number from 1 to " + std::to_string(LARGEST_RECORD_SCALE);
+            return std::nullopt;
+        }
+        if (!raw.record) {
+            problem = "--record-scale: there is no --record to scale";
+            return std::nullopt;
+        }
+        options.record_scale = static_cast<int>(*scale);
+    }
+
+    if (raw.panning) {
+        if (*raw.panning == "frame") {
+            options.panning = PanningKind::Frame;
+        } else if (*raw.panning == "line") {
+            options.panning = PanningKind::Line;
+        } else {
+            problem = "--panning: '" + *raw.panning + "' is not one of frame, line";
+            return std::nullopt;
+        }
+    }
+    if (raw.scale) {
+        const auto scale = parse_count(*raw.scale);
+        if (!scale || *scale < 1 || *scale > LARGEST_WINDOW_SCALE) {
+            problem = "--scale: '" + *raw.scale + "' is not a whole number from 1 to " +
+                      std::to_string(LARGEST_WINDOW_SCALE);
+            return std::nullopt;
+        }
+        options.scale = static_cast<int>(*scale);
+    }
+    options.fullscreen = raw.fullscreen;
+    options.map = raw.map;
+
     const std::pair<const char*, const std::optional<std::string>*> files[] = {
         {"--dump-vram", &raw.dump_vram},
         {"--dump-state", &raw.dump_state},
         {"--screenshot", &raw.screenshot},
+        {"--record", &raw.record},
     };
     for (std::size_t i = 0; i < std::size(files); ++i) {
         const auto& [name, path] = files[i];
@@ -107,6 +156,7 @@ std::optional<Options> interpret(const RawOptions& raw, std::string& problem) {
     options.dump_vram = raw.dump_vram;
     options.dump_state = raw.dump_state;
     options.screenshot = raw.screenshot;
+    options.record = raw.record;
     return options;
 }
 
@@ -158,6 +208,29 @@ ParseOutcome parse_options(int argc, const char* const* argv, std::ostream& out,
     app.add_option("--screenshot", raw.screenshot,
                    "When the demo has ended: the last displayed frame as a 16-colour PNG")
         ->type_name("FILE");
+    app.add_option("--colors", raw.colors,
+                   "Colours of the terminal display: 24bit, 256 or 16 (default: from COLORTERM "
+                   "and TERM)")
+        ->type_name("DEPTH");
+    app.add_option("--record", raw.record,
+                   "An animated GIF of the displayed frames, 50 images a second of emulated time")
+        ->type_name("FILE");
+    app.add_option("--record-scale", raw.record_scale,
+                   "Enlarge each recorded pixel N times (1 to 8, default 1)")
+        ->type_name("N");
+
+    app.add_option("--panning", raw.panning,
+                   "When a new pel panning value is shown: frame (default: with the start "
+                   "address, once a frame) or line (from the next scan line, as many real "
+                   "cards did)")
+        ->type_name("KIND");
+    app.add_option("--scale", raw.scale,
+                   "Window: show the picture N times its 4:3 size (1 to 16; default: the "
+                   "largest that fits the screen)")
+        ->type_name("N");
+    app.add_flag("--fullscreen", raw.fullscreen, "Window: desktop fullscreen");
+    app.add_flag("--map", raw.map,
+                 "Window: the whole virtual screen beside the picture, the visible part outlined");
 
     // CLI11 wants mutable strings it may keep pointers into.
     std::vector<std::string> storage(argv, argv + argc);

@@ -2,6 +2,8 @@
 // and the host around it; the demo's own settings come from its dialogue.
 #pragma once
 
+#include "host/terminal_display_colour.h"
+
 #include <cstdint>
 #include <iosfwd>
 #include <optional>
@@ -11,6 +13,10 @@ namespace host {
 
 enum class DisplayKind { Auto, Window, Terminal, None };
 enum class ClockKind { Real, Virtual };
+// When a new pel panning value reaches the screen (see docs/window.md).
+enum class PanningKind { Frame, Line };
+
+inline constexpr int LARGEST_WINDOW_SCALE = 16;
 
 inline constexpr int EXIT_USAGE = 2;
 
@@ -22,6 +28,13 @@ struct Options {
     std::optional<std::string> dump_vram;
     std::optional<std::string> dump_state;
     std::optional<std::string> screenshot;
+    std::optional<ColourDepth> colours; // --colors for the terminal display; unset: from TERM
+    std::optional<std::string> record;  // --record: an animated GIF of the frames
+    int record_scale = 1;
+    PanningKind panning = PanningKind::Frame; // --panning
+    std::optional<int> scale; // --scale for the window; unset: the largest that fits
+    bool fullscreen = false;  // --fullscreen
+    bool map = false;         // --map: the virtual screen beside the picture
 };
 
 struct ParseOutcome {

@@ -13,7 +13,27 @@ termios saved_settings{};
 int saved_fd = -1;
 volatile std::sig_atomic_t settings_saved = 0;
 
+void (*screen_give_back)() = nullptr;
+const char* screen_bytes = nullptr;
+std::size_t screen_size = 0;
+int screen_fd = -1;
+volatile std::sig_atomic_t screen_taken = 0;
+
 } // namespace
+
+void TerminalMode::set_screen_restore(void (*give_back)(), const char* bytes, std::size_t size,
+                                      int fd) noexcept {
+    screen_taken = 0;
+    screen_give_back = give_back;
+    screen_bytes = bytes;
+    screen_size = size;
+    screen_fd = fd;
+    screen_taken = 1;
+}
+
+void TerminalMode::clear_screen_restore() noexcept {
+    screen_taken = 0;
+}
 
 bool TerminalMode::enter_raw(int fd) {
     termios settings{};
@@ -41,12 +61,22 @@ bool TerminalMode::enter_raw(int fd) {
 }
 
 void TerminalMode::restore() {
+    if (screen_taken != 0) {
+        screen_taken = 0;
+        if (screen_give_back != nullptr) screen_give_back();
+    }
     if (settings_saved == 0) return;
     ::tcsetattr(saved_fd, TCSADRAIN, &saved_settings);
     settings_saved = 0;
 }
 
 void TerminalMode::restore_from_signal() noexcept {
+    if (screen_taken != 0) {
+        screen_taken = 0;
+        // Best effort: a signal handler has no one to report a failure to.
+        const ssize_t written = ::write(screen_fd, screen_bytes, screen_size);
+        (void)written;
+    }
     if (settings_saved == 0) return;
     ::tcsetattr(saved_fd, TCSANOW, &saved_settings);
     settings_saved = 0;

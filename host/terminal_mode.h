@@ -2,6 +2,8 @@
 // program runs, and the saved settings put back on every way out.
 #pragma once
 
+#include <cstddef>
+
 namespace host {
 
 class TerminalMode {
@@ -15,11 +17,20 @@ public:
     // SIGINT. Output processing is left as it was. False when `fd` is not a
     // terminal (then nothing changes).
     bool enter_raw(int fd);
-    // Puts the saved settings back; does nothing when none are saved.
+    // Puts the saved settings back; does nothing when none are saved. A
+    // screen taken over (below) is given back first.
     void restore();
 
     // The same from a signal handler: only async-signal-safe calls.
     static void restore_from_signal() noexcept;
+
+    // A screen the program has taken over (the terminal display's alternate
+    // screen), given back with the settings: restore() calls `give_back`,
+    // restore_from_signal() writes the `size` bytes at `bytes` to `fd`. The
+    // bytes must stay valid until cleared.
+    static void set_screen_restore(void (*give_back)(), const char* bytes, std::size_t size,
+                                   int fd) noexcept;
+    static void clear_screen_restore() noexcept;
 };
 
 } // namespace host

@@ -223,8 +223,8 @@ TEST(Headless, BadOptionsAreRefusedBeforeAnythingHappens) {
         {"positional"},
         {"--dump-state=" + dir.file("missing/s.json")},
         {"--screenshot=" + dir.path().string()},
-        {"--display=window"},   // not in this build
-        {"--display=terminal"}, // not in this build
+        {"--colors=true"},
+        {"--record-scale=2"}, // a scale without a recording
     };
     for (const auto& args : cases) {
         SCOPED_TRACE(args.front());

@@ -1,0 +1,80 @@
+// An animated GIF written frame by frame with giflib into a temporary file
+// beside its destination, renamed into place only once it is complete.
+#pragma once
+
+#include "pc/frame.h"
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+struct GifFileType;
+
+namespace host {
+
+// A rectangle of frame pixels.
+struct PixelRect {
+    int left = 0;
+    int top = 0;
+    int width = 0;
+    int height = 0;
+    bool operator==(const PixelRect&) const = default;
+};
+
+// The smallest rectangle holding every pixel where `a` and `b` (both
+// `width` × `height`) differ; empty (width 0) where they are equal.
+PixelRect changed_rect(const std::vector<std::uint8_t>& a, const std::vector<std::uint8_t>& b,
+                       int width, int height);
+
+// GIF delays count hundredths of a second in 16 bits.
+inline constexpr int LONGEST_GIF_DELAY = 65535;
+
+class GifFileWriter {
+public:
+    GifFileWriter() = default;
+    ~GifFileWriter();
+    GifFileWriter(const GifFileWriter&) = delete;
+    GifFileWriter& operator=(const GifFileWriter&) = delete;
+
+    // Starts the file: GIF89a, a logical screen of `width` × `height` frame
+    // pixels each enlarged `scale` times, `palette` as the global colour
+    // table, looping for ever. False (and `error` set) when the temporary
+    // cannot be made or written.
+    bool open(const std::string& path, int width, int height, int scale,
+              const pc::Palette16& palette, std::string& error);
+
+    // One image: the `rect` part of `pixels` (a whole frame of indices) over
+    // what the previous images left, shown for `delay_cs` hundredths. A
+    // palette other than the global one goes in as the image's own.
+    bool add_image(const std::vector<std::uint8_t>& pixels, const PixelRect& rect, int delay_cs,
+                   const pc::Palette16& palette, std::string& error);
+
+    // Ends the file with its trailer, flushes it to the disk and renames it
+    // into place. On failure the temporary is removed.
+    bool commit(std::string& error);
+    // Removes the temporary (nothing else is touched).
+    void abandon();
+
+    bool is_open() const { return gif_ != nullptr; }
+    std::uint64_t bytes_written() const { return bytes_written_; }
+
+private:
+    static int collect(GifFileType* gif, const unsigned char* data, int size);
+    bool flush(std::string& error);
+    bool fail(std::string& error, const std::string& what);
+    void close_gif();
+
+    GifFileType* gif_ = nullptr;
+    int fd_ = -1;
+    std::string temp_path_;  // empty when writing straight to a device or pipe
+    std::string final_path_; // what the temporary becomes
+    int width_ = 0;
+    int height_ = 0;
+    int scale_ = 1;
+    pc::Palette16 palette_{};
+    std::vector<unsigned char> buffer_; // giflib's output, written once per image
+    std::vector<unsigned char> line_;
+    std::uint64_t bytes_written_ = 0;
+};
+
+} // namespace host

@@ -1,0 +1,129 @@
+// The window's own thread: it owns every SDL video call (SDL wants them on
+// the thread that made the window), opens and closes the window when asked,
+// shows the newest frame handed to it, and turns the window's events into
+// keys. The program's thread only hands over frames and never waits for the
+// host's display, so emulated time stays exact whatever the host's refresh.
+#pragma once
+
+#include "host/window_capture.h"
+#include "host/window_keys.h"
+#include "host/window_layout.h"
+#include "pc/frame.h"
+#include "pc/video_memory.h"
+
+#include <SDL.h>
+
+#include <chrono>
+#include <condition_variable>
+#include <cstdint>
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <string>
+#include <thread>
+
+namespace host {
+
+struct PresenterSettings {
+    std::optional<int> scale; // fixed integer factor; unset: the largest that fits
+    bool fullscreen = false;
+    bool map = false;
+    std::string capture_path; // PNG of the last presented window, at each close
+    std::string stats_path;   // pacing figures, at each close
+};
+
+// What a graphics mode set tells the window.
+struct WindowMode {
+    std::uint8_t mode = 0;
+    Size frame;          // visible pixels
+    Size virtual_screen; // for the title and the map
+};
+
+class WindowPresenter {
+public:
+    explicit WindowPresenter(PresenterSettings settings, WindowKeys& keys);
+    ~WindowPresenter();
+    WindowPresenter(const WindowPresenter&) = delete;
+    WindowPresenter& operator=(const WindowPresenter&) = delete;
+
+    // Starts SDL video on the window thread. An empty string when it runs,
+    // else why it cannot.
+    std::string start();
+
+    // Opens the window for a graphics mode (or reshapes the open one);
+    // returns once it is there. An empty string, or why it could not open.
+    std::string open(const WindowMode& mode);
+    // Closes the window (text mode again); returns once it is gone.
+    void close();
+    // The frame just scanned out, with video memory when the map needs it.
+    // Copies and returns at once: never waits for the host's display.
+    void submit(const pc::Frame& frame, const pc::VideoMemory& memory, Size virtual_screen);
+
+    bool map_enabled() const { return settings_.map; }
+
+private:
+    struct Shown; // the SDL side: window, renderer, textures
+
+    struct FrameData {
+        pc::Frame frame;
+        std::unique_ptr<pc::VideoMemory> memory; // with the map only
+        Size virtual_screen;
+    };
+
+    struct OpenRequest {
+        WindowMode mode;
+        std::chrono::steady_clock::time_point at;
+    };
+
+    void thread_main();
+    // Whether an accelerated renderer is worth having here (see renders_on_cpu).
+    void probe_renderer();
+    void post_wake_locked();
+    // Takes what the program's thread has handed over; false once asked to quit.
+    bool handle_requests(Shown& shown);
+    void handle_event(Shown& shown, const SDL_Event& event);
+    std::string open_window(Shown& shown, const OpenRequest& request);
+    void close_window(Shown& shown);
+    // Draws and presents the newest frame; `capture` also writes it to the
+    // capture file.
+    void render(Shown& shown, bool capture);
+    bool render_direct(Shown& shown, bool capture);
+    bool render_with_renderer(Shown& shown, bool capture);
+    void send_close_key(Shown& shown);
+
+    PresenterSettings settings_;
+    WindowKeys& keys_;
+    bool software_only_ = false; // the window thread's: no accelerated renderer worth having
+    std::thread thread_;
+
+    std::mutex mutex_;
+    std::condition_variable done_; // a request has been carried out
+    std::condition_variable wake_; // the window thread has something to do (no window open)
+    bool window_shown_ = false;    // events wake the window thread (a window is open)
+    bool started_ = false;
+    std::string start_error_;
+    std::uint32_t wake_event_ = 0;
+    bool wake_posted_ = false;
+    bool quit_ = false;
+
+    std::optional<OpenRequest> open_request_;
+    bool open_done_ = false;
+    std::string open_error_;
+    bool close_request_ = false;
+    bool close_done_ = false;
+
+    FrameData pending_;
+    bool frame_pending_ = false;
+    // Frames handed over since the window opened, for the pacing figures.
+    std::uint64_t frames_received_ = 0;
+    std::uint64_t first_frame_ticks_ = 0;
+    std::uint64_t last_frame_ticks_ = 0;
+    std::uint64_t first_frame_number_ = 0;
+    std::uint64_t last_frame_number_ = 0;
+    std::uint64_t tenth_frame_number_ = 0;
+    std::chrono::steady_clock::time_point tenth_received_{};
+    std::chrono::steady_clock::time_point first_received_{};
+    std::chrono::steady_clock::time_point last_received_{};
+};
+
+} // namespace host

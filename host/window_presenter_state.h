@@ -1,0 +1,70 @@
+// The window thread's own state, shared by its two halves: the control of
+// the window (window_presenter.cpp) and the drawing (window_presenter_draw.cpp).
+#pragma once
+
+#include "host/window_presenter.h"
+#include "host/window_scaler.h"
+
+#include <SDL.h>
+
+#include <chrono>
+#include <memory>
+#include <string>
+
+namespace host {
+
+namespace window_detail {
+
+using SteadyClock = std::chrono::steady_clock;
+
+struct TextureDeleter {
+    void operator()(SDL_Texture* t) const {
+        if (t != nullptr) SDL_DestroyTexture(t);
+    }
+};
+using TexturePtr = std::unique_ptr<SDL_Texture, TextureDeleter>;
+
+inline double seconds_between(SteadyClock::time_point from, SteadyClock::time_point to) {
+    return std::chrono::duration<double>(to - from).count();
+}
+
+std::string window_title(std::uint8_t mode, Size frame, Size virtual_screen);
+
+// True for an OpenGL renderer whose GL is rasterised by the processor.
+bool renders_on_cpu(SDL_Renderer* renderer);
+
+} // namespace window_detail
+
+struct WindowPresenter::Shown {
+    SDL_Window* window = nullptr;
+    // Either a renderer, or (drawing on the processor without the map) the
+    // window's own surface, written directly.
+    SDL_Renderer* renderer = nullptr;
+    bool direct = false;
+    Rect direct_picture; // where the last direct frame went, to repaint borders on a change
+    SDL_Surface* direct_surface = nullptr;
+    PictureScaler scaler;
+    bool render_targets = false;
+    bool vsync = false;
+    std::string renderer_name;
+
+    window_detail::TexturePtr frame_texture;
+    Size frame_texture_size;
+    window_detail::TexturePtr prescaled_texture;
+    Size prescaled_size;
+    window_detail::TexturePtr map_texture;
+    Size map_texture_size;
+
+    FrameData frame;
+    bool has_frame = false;
+    std::string title;
+    bool close_key_sent = false;
+    std::uint8_t text_scan = 0; // scan code of the key whose character comes as text
+
+    window_detail::SteadyClock::time_point opened_at{};
+    WindowStats stats;
+    window_detail::SteadyClock::time_point first_shown{};
+    window_detail::SteadyClock::time_point last_shown{};
+};
+
+} // namespace host

@@ -1,0 +1,191 @@
+// --record end to end: the GIF of a seeded run read back with giflib, its
+// last image the screenshot of the same run, and a file that is complete or
+// absent however the program ends.
+#include "e2e/process_fixture.h"
+#include "host/test_gif_reader.h"
+#include "host/test_png_reader.h"
+#include "host/test_temp_dir.h"
+
+#include <gtest/gtest.h>
+
+#include <csignal>
+#include <thread>
+
+namespace {
+
+using namespace std::chrono_literals;
+
+std::string defaults_with_mode(const std::string& mode) {
+    return "\n\n\n\n\n\n" + mode + "\n";
+}
+
+struct ModeCase {
+    const char* answer;
+    int width, height;
+    double refresh_hz;
+};
+
+const ModeCase MODES[] = {
+    {"1", 320, 200, 70.086},
+    {"2", 640, 350, 70.086},
+    {"3", 640, 480, 59.940},
+};
+
+std::vector<std::array<unsigned char, 3>> vga_palette() {
+    const unsigned char rgb[16][3] = {
+        {0x00, 0x00, 0x00}, {0x00, 0x00, 0xAA}, {0x00, 0xAA, 0x00}, {0x00, 0xAA, 0xAA},
+        {0xAA, 0x00, 0x00}, {0xAA, 0x00, 0xAA}, {0xAA, 0x55, 0x00}, {0xAA, 0xAA, 0xAA},
+        {0x55, 0x55, 0x55}, {0x55, 0x55, 0xFF}, {0x55, 0xFF, 0x55}, {0x55, 0xFF, 0xFF},
+        {0xFF, 0x55, 0x55}, {0xFF, 0x55, 0xFF}, {0xFF, 0xFF, 0x55}, {0xFF, 0xFF, 0xFF}};
+    std::vector<std::array<unsigned char, 3>> out;
+    for (const auto& c : rgb) out.push_back({c[0], c[1], c[2]});
+    return out;
+}
+
+// The GIF image at `scale` taken back to the mode's own pixels.
+std::vector<unsigned char> reduced(const test_gif::Picture& p, int width, int height, int scale) {
+    std::vector<unsigned char> out(static_cast<std::size_t>(width * height));
+    for (int y = 0; y < height; ++y)
+        for (int x = 0; x < width; ++x)
+            out[static_cast<std::size_t>(y * width + x)] =
+                p.pixels[static_cast<std::size_t>((y * scale) * width * scale + x * scale)];
+    return out;
+}
+
+TEST(Record, SeededRunGivesTheGifWhoseLastImageIsTheScreenshot) {
+    constexpr int FRAMES = 150;
+    for (const ModeCase& m : MODES) {
+        for (const int scale : {1, 2}) {
+            SCOPED_TRACE(std::string("mode ") + m.answer + " scale " + std::to_string(scale));
+            test::TempDir dir;
+            const auto run = e2e::run_vgapan(
+                {"--display=none", "--seed=11", "--frames=" + std::to_string(FRAMES),
+                 "--record=" + dir.file("r.gif"), "--record-scale=" + std::to_string(scale),
+                 "--screenshot=" + dir.file("s.png")},
+                defaults_with_mode(m.answer));
+            ASSERT_EQ(run.exit_code, 0) << run.err;
+            EXPECT_EQ(dir.entries(), (std::vector<std::string>{"r.gif", "s.png"}));
+
+            EXPECT_EQ(test_gif::signature(dir.file("r.gif")), "GIF89a");
+            const auto gif = test_gif::read_file(dir.file("r.gif"));
+            ASSERT_TRUE(gif);
+            EXPECT_EQ(gif->width, m.width * scale);
+            EXPECT_EQ(gif->height, m.height * scale);
+            EXPECT_EQ(gif->palette, vga_palette());
+            EXPECT_EQ(gif->loop_count, 0);
+
+            // 50 images a second of emulated time: delays of 2 hundredths,
+            // longer only where the picture stood still, adding up to the
+            // run's length (the demo's frames and the one before them).
+            ASSERT_FALSE(gif->pictures.empty());
+            int total_cs = 0;
+            for (const auto& p : gif->pictures) {
+                EXPECT_GE(p.delay_cs, 2);
+                EXPECT_EQ(p.delay_cs % 2, 0);
+                total_cs += p.delay_cs;
+            }
+            EXPECT_NEAR(total_cs, 100.0 * FRAMES / m.refresh_hz, 6.0);
+            // The view pans every frame, so nearly every sample is an image.
+            EXPECT_GE(gif->pictures.size() * 2 + 10, static_cast<std::size_t>(total_cs / 2) * 2);
+
+            const auto shot = test_png::read_file(dir.file("s.png"));
+            ASSERT_TRUE(shot);
+            ASSERT_EQ(shot->width, m.width);
+            ASSERT_EQ(shot->height, m.height);
+            EXPECT_EQ(shot->palette, gif->palette);
+            EXPECT_TRUE(reduced(gif->pictures.back(), m.width, m.height, scale) == shot->pixels);
+        }
+    }
+}
+
+TEST(Record, TheGifFollowsEmulatedTimeWhateverTheClock) {
+    test::TempDir dir;
+    const std::string input = defaults_with_mode("1");
+    const auto virtual_run = e2e::run_vgapan(
+        {"--display=none", "--seed=4", "--frames=100", "--record=" + dir.file("v.gif")}, input);
+    const auto real_run = e2e::run_vgapan({"--display=none", "--clock=real", "--seed=4",
+                                           "--frames=100", "--record=" + dir.file("r.gif")},
+                                          input);
+    ASSERT_EQ(virtual_run.exit_code, 0) << virtual_run.err;
+    ASSERT_EQ(real_run.exit_code, 0) << real_run.err;
+    EXPECT_GE(real_run.wall_s, 1.3);
+    const std::string v = test::file_contents(dir.file("v.gif"));
+    EXPECT_GT(v.size(), 1000u);
+    EXPECT_TRUE(v == test::file_contents(dir.file("r.gif")));
+}
+
+TEST(Record, ABreakDuringTheDemoStillLeavesACompleteFile) {
+    for (const int signal : {SIGINT, SIGTERM, SIGHUP}) {
+        SCOPED_TRACE(signal);
+        test::TempDir dir;
+        e2e::Child child(
+            {VGAPAN_BINARY, "--display=none", "--clock=real", "--record=" + dir.file("r.gif")});
+        child.write_input(defaults_with_mode("3")); // input stays open: the demo runs on
+        ASSERT_TRUE(child.wait_for_output("Which mode (1-2 only) [1]: ", 5s));
+        std::this_thread::sleep_for(600ms);
+        child.send_signal(signal);
+        const auto done = child.finish(10s);
+        ASSERT_FALSE(done.timed_out);
+        EXPECT_EQ(done.exit_code, 255) << done.err;
+        EXPECT_EQ(dir.entries(), std::vector<std::string>{"r.gif"});
+        const auto gif = test_gif::read_file(dir.file("r.gif"));
+        ASSERT_TRUE(gif);
+        EXPECT_EQ(gif->width, 640);
+        EXPECT_GE(gif->pictures.size(), 10u);
+    }
+}
+
+TEST(Record, AFullDiskIsReportedAndLeavesNoFile) {
+    // A file size limit stands in for the full disk; SIGXFSZ ignored, the
+    // write fails with EFBIG as it would with ENOSPC.
+    test::TempDir dir;
+    const std::string command =
+        "ulimit -f 40; trap '' XFSZ; exec '" + std::string(VGAPAN_BINARY) +
+        "' --display=none --seed=2 --frames=400 '--record=" + dir.file("r.gif") + "'";
+    const auto run = e2e::run({"bash", "-c", command}, defaults_with_mode("3"));
+    EXPECT_EQ(run.exit_code, 1) << run.err;
+    EXPECT_NE(run.err.find("vgapan: --record: cannot write '" + dir.file("r.gif") + "'"),
+              std::string::npos)
+        << run.err;
+    EXPECT_NE(run.err.find("File too large"), std::string::npos) << run.err;
+    EXPECT_TRUE(dir.entries().empty());
+    // The demo itself ran to its end.
+    EXPECT_NE(run.out.find("Which mode"), std::string::npos);
+}
+
+TEST(Record, ARunWithoutFramesWritesNoFileAndSaysSo) {
+    test::TempDir dir;
+    e2e::Child child({VGAPAN_BINARY, "--display=none", "--record=" + dir.file("r.gif")});
+    ASSERT_TRUE(child.wait_for_output("Enter step rate", 5s));
+    child.send_signal(SIGINT);
+    const auto done = child.finish(5s);
+    EXPECT_EQ(done.exit_code, 255);
+    EXPECT_TRUE(dir.entries().empty());
+    EXPECT_NE(done.err.find("--record"), std::string::npos) << done.err;
+}
+
+TEST(Record, BadRecordOptionsAreRefusedBeforeAnythingHappens) {
+    test::TempDir dir;
+    const std::vector<std::vector<std::string>> cases = {
+        {"--record=" + dir.file("r.gif"), "--record-scale=0"},
+        {"--record=" + dir.file("r.gif"), "--record-scale=9"},
+        {"--record=" + dir.file("r.gif"), "--record-scale=two"},
+        {"--record-scale=2"}, // a scale without a recording
+        {"--record=" + dir.file("missing/r.gif")},
+        {"--record=" + dir.path().string()},
+        {"--record=" + dir.file("same"), "--screenshot=" + dir.file("same")},
+    };
+    for (const auto& args : cases) {
+        SCOPED_TRACE(args.back());
+        std::vector<std::string> all = {"--display=none"};
+        all.insert(all.end(), args.begin(), args.end());
+        const auto run = e2e::run_vgapan(all, defaults_with_mode("1"));
+        EXPECT_EQ(run.exit_code, 2);
+        EXPECT_TRUE(run.out.empty()) << run.out;
+        EXPECT_EQ(run.err.rfind("vgapan: ", 0), 0u) << run.err;
+        EXPECT_NE(run.err.find("--record"), std::string::npos) << run.err;
+        EXPECT_TRUE(dir.entries().empty());
+    }
+}
+
+} // namespace
