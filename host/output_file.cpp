@@ -25,6 +25,11 @@ std::optional<fs::path> resolve(const std::string& path, std::string& error) {
         error = "no file name given";
         return std::nullopt;
     }
+    // A device or pipe is used as named: resolving /dev/stdout on a pipe
+    // leads to a name like "pipe:[1234]" that exists nowhere.
+    struct stat st {};
+    if (::stat(path.c_str(), &st) == 0 && !S_ISREG(st.st_mode) && !S_ISDIR(st.st_mode))
+        return fs::path(path);
     std::error_code ec;
     fs::path target = fs::absolute(path, ec);
     if (!ec) target = fs::weakly_canonical(target, ec);

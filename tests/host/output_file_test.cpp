@@ -93,6 +93,21 @@ TEST(OutputFile, DevicesAreWrittenInPlaceAndTheirErrorsReported) {
     EXPECT_NE(error.find("space"), std::string::npos) << error;
 }
 
+TEST(OutputFile, APipeNamedThroughProcIsWrittenInPlace) {
+    // /dev/stdout on a pipe is such a name: its link leads to "pipe:[n]".
+    int fds[2];
+    ASSERT_EQ(::pipe(fds), 0);
+    const std::string name = "/proc/self/fd/" + std::to_string(fds[1]);
+    EXPECT_FALSE(host::output_path_problem(name));
+    std::string error;
+    EXPECT_TRUE(host::write_file_atomically(name, bytes("through"), error)) << error;
+    ::close(fds[1]);
+    char got[16] = {};
+    EXPECT_EQ(::read(fds[0], got, sizeof got), 7);
+    EXPECT_STREQ(got, "through");
+    ::close(fds[0]);
+}
+
 TEST(OutputFile, PathProblemsAndSameFiles) {
     test::TempDir dir;
     EXPECT_FALSE(host::output_path_problem(dir.file("new.png")));
