@@ -212,7 +212,7 @@ bool WindowPresenter::render_with_renderer(Shown& shown, bool capture) {
             SDL_UnlockTexture(shown.map_texture.get());
         }
         const SDL_Rect whole{layout.map.x, layout.map.y, layout.map.w, layout.map.h};
-        const int thickness = std::max(1, layout.map.h / 320);
+        const int thickness = std::max(2, layout.map.h / 320);
         draw_frame_around(r, whole, 1, MAP_FRAME);
         SDL_SetTextureColorMod(shown.map_texture.get(), MAP_DIM, MAP_DIM, MAP_DIM);
         SDL_RenderCopy(r, shown.map_texture.get(), nullptr, &whole);

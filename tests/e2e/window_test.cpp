@@ -1,0 +1,563 @@
+// The window back-end on a real X server: Xvfb, started by the tests on a
+// free display number. What the window presents is read back (the window's
+// capture aid) and compared with --screenshot; keys come from xdotool, and
+// closing the window goes through the window manager's close message.
+#include "e2e/process_fixture.h"
+#include "e2e/window_close_fixture.h"
+#include "host/test_json_reader.h"
+#include "host/test_png_reader.h"
+#include "host/test_temp_dir.h"
+#include "host/window_layout.h"
+#include "host/window_map.h"
+
+#include <gtest/gtest.h>
+#include <png.h>
+
+#include <algorithm>
+#include <array>
+#include <chrono>
+#include <csignal>
+#include <cstdlib>
+#include <fcntl.h>
+#include <filesystem>
+#include <fstream>
+#include <map>
+#include <optional>
+#include <poll.h>
+#include <sstream>
+#include <string>
+#include <sys/wait.h>
+#include <thread>
+#include <unistd.h>
+#include <vector>
+
+namespace {
+
+using namespace std::chrono_literals;
+
+#if defined(__SANITIZE_ADDRESS__)
+#define VGAPAN_TEST_SANITIZED 1
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define VGAPAN_TEST_SANITIZED 1
+#endif
+#endif
+#if defined(NDEBUG) && !defined(VGAPAN_TEST_SANITIZED)
+constexpr double SHARE_SHOWN_AT_LEAST = 0.9;
+#else
+constexpr double SHARE_SHOWN_AT_LEAST = 0.25;
+#endif
+
+// An X server of its own for the tests of one process. Xvfb picks a free
+// display number itself (-displayfd), so test processes running side by
+// side never share one.
+class Xvfb {
+public:
+    Xvfb() {
+        int ready[2];
+        if (::pipe(ready) != 0) return;
+        const pid_t pid = ::fork();
+        if (pid == 0) {
+            ::close(ready[0]);
+            const int null = ::open("/dev/null", O_WRONLY);
+            ::dup2(null, STDOUT_FILENO);
+            ::dup2(null, STDERR_FILENO);
+            const std::string fd = std::to_string(ready[1]);
+            ::execlp("Xvfb", "Xvfb", "-displayfd", fd.c_str(), "-screen", "0", "1600x1200x24",
+                     "-nolisten", "tcp", static_cast<char*>(nullptr));
+            ::_exit(127);
+        }
+        ::close(ready[1]);
+        if (pid < 0) {
+            ::close(ready[0]);
+            return;
+        }
+        pid_ = pid;
+        // The display number comes once the server accepts connections.
+        std::string number;
+        pollfd p{ready[0], POLLIN, 0};
+        while (::poll(&p, 1, 10000) > 0) {
+            char c = 0;
+            if (::read(ready[0], &c, 1) != 1 || c == '\n') break;
+            number += c;
+        }
+        ::close(ready[0]);
+        if (number.empty()) {
+            stop();
+            return;
+        }
+        name_ = ":" + number;
+    }
+    ~Xvfb() { stop(); }
+    bool running() const { return !name_.empty(); }
+    const std::string& name() const { return name_; }
+
+private:
+    void stop() {
+        if (pid_ > 0) {
+            ::kill(pid_, SIGTERM);
+            ::waitpid(pid_, nullptr, 0);
+        }
+        pid_ = -1;
+        name_.clear();
+    }
+    pid_t pid_ = -1;
+    std::string name_;
+};
+
+// Enter at the five numeric questions and the traces question, then the mode.
+std::string dialogue(const std::string& mode) {
+    return "\n\n\n\n\n\n" + mode + "\n";
+}
+
+struct Rgb {
+    int width = 0;
+    int height = 0;
+    std::vector<unsigned char> pixels; // 3 bytes a pixel
+};
+
+std::optional<Rgb> read_rgb(const std::string& path) {
+    png_image image{};
+    image.version = PNG_IMAGE_VERSION;
+    if (png_image_begin_read_from_file(&image, path.c_str()) == 0) return std::nullopt;
+    image.format = PNG_FORMAT_RGB;
+    Rgb out;
+    out.width = static_cast<int>(image.width);
+    out.height = static_cast<int>(image.height);
+    out.pixels.resize(PNG_IMAGE_SIZE(image));
+    if (png_image_finish_read(&image, nullptr, out.pixels.data(), 0, nullptr) == 0)
+        return std::nullopt;
+    return out;
+}
+
+// The "key value" lines of the window's figures.
+std::map<std::string, std::string> read_stats(const std::string& path) {
+    std::map<std::string, std::string> values;
+    std::ifstream in(path);
+    std::string key, value;
+    while (in >> key) {
+        if (key == "end") break;
+        std::getline(in >> std::ws, value);
+        values[key] = value;
+    }
+    return values;
+}
+
+double number(const std::map<std::string, std::string>& stats, const std::string& key) {
+    const auto it = stats.find(key);
+    return it == stats.end() ? -1 : std::atof(it->second.c_str());
+}
+
+std::string trimmed(std::string s) {
+    while (!s.empty() && (s.back() == '\n' || s.back() == ' ')) s.pop_back();
+    return s;
+}
+
+// The demo's window (by its title), once it is there.
+std::string find_window() {
+    const e2e::Finished found = e2e::run(
+        {"timeout", "10", "xdotool", "search", "--sync", "--name", "^vgapan .* virtual screen$"},
+        "", 15s);
+    std::istringstream lines(found.out);
+    std::string id;
+    std::getline(lines, id);
+    return trimmed(id);
+}
+
+class WindowTest : public ::testing::Test {
+protected:
+    static void SetUpTestSuite() {
+        server_ = new Xvfb();
+        if (server_->running()) ::setenv("DISPLAY", server_->name().c_str(), 1);
+        ::unsetenv("WAYLAND_DISPLAY");
+        // A sanitized build checks the child for leaks; the system libraries
+        // behind the window keep some memory to the end (the slow unwinder
+        // sees through them to name them).
+        const char* lsan = std::getenv("LSAN_OPTIONS");
+        const std::string options = std::string(lsan != nullptr ? lsan : "") +
+                                    (lsan != nullptr && *lsan != '\0' ? ":" : "") +
+                                    "fast_unwind_on_malloc=0:suppressions=" VGAPAN_SOURCE_DIR
+                                    "/tests/e2e/window_lsan_suppressions.txt";
+        ::setenv("LSAN_OPTIONS", options.c_str(), 1);
+    }
+    static void TearDownTestSuite() {
+        delete server_;
+        server_ = nullptr;
+    }
+    void SetUp() override {
+        if (!server_->running()) GTEST_SKIP() << "no Xvfb to run the window on";
+    }
+    void TearDown() override {
+        ::unsetenv("VGAPAN_WINDOW_CAPTURE");
+        ::unsetenv("VGAPAN_WINDOW_STATS");
+    }
+    static Xvfb* server_;
+};
+Xvfb* WindowTest::server_ = nullptr;
+
+struct ModeCase {
+    const char* answer;
+    host::Size frame;
+    host::Size window; // on the 1600 x 1200 screen: the largest integer scale
+    double refresh_hz;
+};
+
+const ModeCase MODES[] = {
+    {"1", {320, 200}, {1600, 1200}, 70.086},
+    {"2", {640, 350}, {1280, 960}, 70.086},
+    {"3", {640, 480}, {1280, 960}, 59.940},
+};
+
+TEST_F(WindowTest, ShowsTheScreenshotsPicturePixelForPixelInTheMonitorsShape) {
+    for (const ModeCase& m : MODES) {
+        SCOPED_TRACE(m.answer);
+        test::TempDir dir;
+        ::setenv("VGAPAN_WINDOW_CAPTURE", dir.file("window.png").c_str(), 1);
+        ::setenv("VGAPAN_WINDOW_STATS", dir.file("stats.txt").c_str(), 1);
+        const e2e::Finished run = e2e::run_vgapan(
+            {"--display=window", "--seed=5", "--frames=40", "--screenshot=" + dir.file("shot.png")},
+            dialogue(m.answer), 30s);
+        ASSERT_EQ(run.exit_code, 0) << run.err;
+
+        const auto shot = test_png::read_file(dir.file("shot.png"));
+        const auto window = read_rgb(dir.file("window.png"));
+        ASSERT_TRUE(shot && window);
+        ASSERT_EQ(shot->width, m.frame.w);
+        ASSERT_EQ(shot->height, m.frame.h);
+        EXPECT_EQ(window->width, m.window.w);
+        EXPECT_EQ(window->height, m.window.h);
+        const auto stats = read_stats(dir.file("stats.txt"));
+        EXPECT_EQ(stats.at("window"),
+                  std::to_string(m.window.w) + "x" + std::to_string(m.window.h));
+
+        // The picture fills the window in 4:3; undo the scale by sampling
+        // the middle of each emulated pixel.
+        const host::Layout layout = host::place_in_window(
+            {m.frame, {}, false}, {window->width, window->height}, std::nullopt);
+        EXPECT_EQ(layout.picture, (host::Rect{0, 0, m.window.w, m.window.h}));
+        EXPECT_EQ(layout.picture.w * 3, layout.picture.h * 4);
+        int wrong = 0;
+        for (int y = 0; y < shot->height; ++y) {
+            for (int x = 0; x < shot->width; ++x) {
+                const int wx =
+                    layout.picture.x + (2 * x + 1) * layout.picture.w / (2 * shot->width);
+                const int wy =
+                    layout.picture.y + (2 * y + 1) * layout.picture.h / (2 * shot->height);
+                const auto& want =
+                    shot->palette.at(shot->pixels[static_cast<std::size_t>(y) * shot->width + x]);
+                const unsigned char* got =
+                    &window->pixels[(static_cast<std::size_t>(wy) * window->width + wx) * 3];
+                if (got[0] != want[0] || got[1] != want[1] || got[2] != want[2]) ++wrong;
+            }
+        }
+        EXPECT_EQ(wrong, 0);
+    }
+}
+
+TEST_F(WindowTest, TitleNamesTheModeAndTheVirtualScreenAndAKeyEndsTheDemo) {
+    e2e::Child child({VGAPAN_BINARY, "--display=window", "--seed=1"});
+    child.write_input(dialogue("1"));
+    child.close_input(); // keys from the window still count
+    const std::string id = find_window();
+    ASSERT_FALSE(id.empty());
+    const e2e::Finished name = e2e::run({"xdotool", "getwindowname", id}, "");
+    EXPECT_EQ(trimmed(name.out), "vgapan \xE2\x80\x94 mode 0Dh, 320\xC3\x97"
+                                 "200 window on a 640\xC3\x97"
+                                 "800 virtual screen");
+    const e2e::Finished geometry = e2e::run({"xdotool", "getwindowgeometry", id}, "");
+    EXPECT_NE(geometry.out.find("Geometry: 1600x1200"), std::string::npos) << geometry.out;
+
+    // Standard input has ended, but the demo runs on until a key comes.
+    std::this_thread::sleep_for(300ms);
+    e2e::run({"xdotool", "windowfocus", "--sync", id, "key", "space"}, "");
+    const e2e::Finished done = child.finish(10s);
+    EXPECT_FALSE(done.timed_out);
+    EXPECT_EQ(done.exit_code, 0) << done.err;
+}
+
+TEST_F(WindowTest, CtrlCInTheWindowIsTheBreak) {
+    e2e::Child child({VGAPAN_BINARY, "--display=window", "--seed=1"});
+    child.write_input(dialogue("3"));
+    child.close_input();
+    const std::string id = find_window();
+    ASSERT_FALSE(id.empty());
+    e2e::run({"xdotool", "windowfocus", "--sync", id, "key", "ctrl+c"}, "");
+    const e2e::Finished done = child.finish(10s);
+    EXPECT_EQ(done.exit_code, 255) << done.err;
+}
+
+TEST_F(WindowTest, ClosingTheWindowEndsTheDemoAsAKeyDoes) {
+    test::TempDir dir;
+    ::setenv("VGAPAN_WINDOW_STATS", dir.file("stats.txt").c_str(), 1);
+    e2e::Child child(
+        {VGAPAN_BINARY, "--display=window", "--seed=1", "--dump-state=" + dir.file("state.json")});
+    child.write_input(dialogue("2"));
+    child.close_input();
+    const std::string id = find_window();
+    ASSERT_FALSE(id.empty());
+    std::this_thread::sleep_for(200ms);
+    ASSERT_TRUE(e2e::send_close_message(server_->name(), std::stoul(id)));
+    const e2e::Finished done = child.finish(10s);
+    EXPECT_FALSE(done.timed_out);
+    EXPECT_EQ(done.exit_code, 0) << done.err;
+    // The demo ended through its own key read, with text mode set again:
+    // the end-of-demo dump was written and the window closed.
+    EXPECT_TRUE(std::filesystem::exists(dir.file("state.json")));
+    EXPECT_GT(number(read_stats(dir.file("stats.txt")), "frames_received"), 0);
+}
+
+TEST_F(WindowTest, EmulatedRefreshKeepsItsRateInRealTime) {
+    for (const ModeCase& m : {MODES[0], MODES[2]}) {
+        SCOPED_TRACE(m.answer);
+        test::TempDir dir;
+        ::setenv("VGAPAN_WINDOW_STATS", dir.file("stats.txt").c_str(), 1);
+        const int frames = static_cast<int>(m.refresh_hz * 4); // four seconds
+        const e2e::Finished run =
+            e2e::run_vgapan({"--display=window", "--seed=2", "--frames=" + std::to_string(frames)},
+                            dialogue(m.answer), 30s);
+        ASSERT_EQ(run.exit_code, 0) << run.err;
+        const auto stats = read_stats(dir.file("stats.txt"));
+        // From the tenth frame on (the first ones come in a burst while the
+        // window opens), frames reach the window at the mode's refresh.
+        const double counted =
+            number(stats, "last_frame_number") - number(stats, "tenth_frame_number");
+        const double seconds = number(stats, "last_received_s") - number(stats, "tenth_received_s");
+        ASSERT_GT(seconds, 3.0);
+        EXPECT_NEAR(counted / seconds, m.refresh_hz, m.refresh_hz * 0.002);
+        // And the window showed them: in an optimised build none are lost
+        // here, where presenting waits for no vertical blank; a sanitized or
+        // debug build draws slowly and drops some, as it should, without
+        // slowing the emulated display.
+        EXPECT_GE(number(stats, "frames_shown"),
+                  SHARE_SHOWN_AT_LEAST * number(stats, "frames_received"));
+        EXPECT_LT(number(stats, "mode_set_to_first_picture_ms"), 1000);
+    }
+}
+
+TEST_F(WindowTest, TheMapOutlinesTheVisibleWindowOnTheVirtualScreen) {
+    test::TempDir dir;
+    ::setenv("VGAPAN_WINDOW_CAPTURE", dir.file("window.png").c_str(), 1);
+    const e2e::Finished run = e2e::run_vgapan(
+        {"--display=window", "--map", "--seed=3", "--frames=60",
+         "--screenshot=" + dir.file("shot.png"), "--dump-state=" + dir.file("state.json")},
+        dialogue("1"), 30s);
+    ASSERT_EQ(run.exit_code, 0) << run.err;
+    const auto window = read_rgb(dir.file("window.png"));
+    const auto shot = test_png::read_file(dir.file("shot.png"));
+    const auto state = test_json::parse(test::file_contents(dir.file("state.json")));
+    ASSERT_TRUE(window && shot && state);
+
+    const host::Scene scene{{320, 200}, {640, 800}, true};
+    const host::Layout layout =
+        host::place_in_window(scene, {window->width, window->height}, std::nullopt);
+    ASSERT_GE(layout.scale, 1);
+    auto pixel = [&](int x, int y) {
+        const unsigned char* p =
+            &window->pixels[(static_cast<std::size_t>(y) * window->width + x) * 3];
+        return std::array<int, 3>{p[0], p[1], p[2]};
+    };
+    // The picture beside the map is still the screenshot's.
+    int wrong = 0;
+    for (int y = 0; y < 200; ++y)
+        for (int x = 0; x < 320; ++x) {
+            const auto& want =
+                shot->palette.at(shot->pixels[static_cast<std::size_t>(y) * 320 + x]);
+            const auto got = pixel(layout.picture.x + (2 * x + 1) * layout.picture.w / 640,
+                                   layout.picture.y + (2 * y + 1) * layout.picture.h / 400);
+            if (got != std::array<int, 3>{want[0], want[1], want[2]}) ++wrong;
+        }
+    EXPECT_EQ(wrong, 0);
+
+    // The outline: a yellow frame the size of the view, on the map's scale,
+    // round the part of the virtual screen the frame shows. The dump holds
+    // the view the program set last; the captured frame shows one a few
+    // frames older (the CRT controller takes a new start address up only at
+    // the next retrace), a few steps away, which the search allows for.
+    const auto start = static_cast<std::uint16_t>((*state)["view"]["start_address"].integer());
+    const int pan = static_cast<int>((*state)["view"]["pel_panning"].integer());
+    const auto pieces = host::view_pieces(start, pan, 80, {320, 200}, {640, 800});
+    ASSERT_EQ(pieces.size(), 1u);
+    const host::Rect& v = pieces[0];
+    const int left = layout.map.x + v.x * layout.map.w / 640;
+    const int top = layout.map.y + v.y * layout.map.h / 800;
+    const std::array<int, 3> yellow{255, 255, 85};
+    int x0 = window->width, y0 = window->height, x1 = -1, y1 = -1;
+    for (int y = layout.map.y - 8; y < layout.map.y + layout.map.h + 8; ++y)
+        for (int x = layout.map.x - 8; x < layout.map.x + layout.map.w + 8; ++x)
+            if (pixel(x, y) == yellow) {
+                x0 = std::min(x0, x);
+                y0 = std::min(y0, y);
+                x1 = std::max(x1, x);
+                y1 = std::max(y1, y);
+            }
+    ASSERT_GE(x1, 0) << "no outline on the map";
+    const int thickness = std::max(2, layout.map.h / 320);
+    EXPECT_NEAR(x1 - x0 + 1, 320 * layout.map.w / 640 + 2 * thickness, 1);
+    EXPECT_NEAR(y1 - y0 + 1, 200 * layout.map.h / 800 + 2 * thickness, 1);
+    EXPECT_NEAR(x0 + thickness, left, 24);
+    EXPECT_NEAR(y0 + thickness, top, 24);
+    const int right = x1 - thickness + 1;
+    const int bottom = y1 - thickness + 1;
+    const int inner_left = x0 + thickness;
+    const int inner_top = y0 + thickness;
+    // Away from the view the map is dimmed: no full-brightness white from
+    // the border or diagonals, which the view's own part shows as white.
+    int bright_outside = 0;
+    for (int y = layout.map.y; y < layout.map.y + layout.map.h; y += 3)
+        for (int x = layout.map.x; x < layout.map.x + layout.map.w; x += 3) {
+            if (x >= inner_left - 8 && x < right + 8 && y >= inner_top - 8 && y < bottom + 8)
+                continue;
+            if (pixel(x, y) == std::array<int, 3>{255, 255, 255}) ++bright_outside;
+        }
+    EXPECT_EQ(bright_outside, 0);
+}
+
+TEST_F(WindowTest, AResizedWindowShowsTheLargestWholeScaleCentredAndAFixedScaleIsKept) {
+    {
+        test::TempDir dir;
+        ::setenv("VGAPAN_WINDOW_CAPTURE", dir.file("window.png").c_str(), 1);
+        e2e::Child child({VGAPAN_BINARY, "--display=window", "--seed=4",
+                          "--screenshot=" + dir.file("shot.png")});
+        child.write_input(dialogue("1"));
+        child.close_input();
+        const std::string id = find_window();
+        ASSERT_FALSE(id.empty());
+        e2e::run({"xdotool", "windowsize", "--sync", id, "1000", "800"}, "");
+        std::this_thread::sleep_for(300ms);
+        e2e::run({"xdotool", "windowfocus", "--sync", id, "key", "Return"}, "");
+        const e2e::Finished done = child.finish(10s);
+        ASSERT_EQ(done.exit_code, 0) << done.err;
+        const auto window = read_rgb(dir.file("window.png"));
+        const auto shot = test_png::read_file(dir.file("shot.png"));
+        ASSERT_TRUE(window && shot);
+        ASSERT_EQ(window->width, 1000);
+        ASSERT_EQ(window->height, 800);
+        // x3 (960 x 720) is the largest that fits, centred with black bars.
+        const host::Rect picture{20, 40, 960, 720};
+        EXPECT_EQ(host::place_in_window({{320, 200}, {}, false}, {1000, 800}, std::nullopt).picture,
+                  picture);
+        int wrong = 0, lit_border = 0;
+        for (int y = 0; y < 800; ++y)
+            for (int x = 0; x < 1000; ++x) {
+                const unsigned char* got =
+                    &window->pixels[(static_cast<std::size_t>(y) * 1000 + x) * 3];
+                const bool inside = x >= picture.x && x < picture.x + picture.w && y >= picture.y &&
+                                    y < picture.y + picture.h;
+                if (!inside) {
+                    if (got[0] != 0 || got[1] != 0 || got[2] != 0) ++lit_border;
+                    continue;
+                }
+                // Whole pixels across (3) and 3.6 lines down: sample the
+                // middle of each emulated pixel.
+                const int sx = (x - picture.x) / 3;
+                const int sy = (y - picture.y) * 200 / 720;
+                if ((x - picture.x) % 3 != 1 || (y - picture.y) != (2 * sy + 1) * 720 / 400)
+                    continue;
+                const auto& want =
+                    shot->palette.at(shot->pixels[static_cast<std::size_t>(sy) * 320 + sx]);
+                if (got[0] != want[0] || got[1] != want[1] || got[2] != want[2]) ++wrong;
+            }
+        EXPECT_EQ(wrong, 0);
+        EXPECT_EQ(lit_border, 0);
+    }
+    {
+        test::TempDir dir;
+        ::setenv("VGAPAN_WINDOW_STATS", dir.file("stats.txt").c_str(), 1);
+        const e2e::Finished run = e2e::run_vgapan(
+            {"--display=window", "--scale=2", "--seed=4", "--frames=5"}, dialogue("3"), 30s);
+        ASSERT_EQ(run.exit_code, 0) << run.err;
+        const auto stats = read_stats(dir.file("stats.txt"));
+        EXPECT_EQ(stats.at("window"), "1280x960");
+        EXPECT_EQ(stats.at("picture_scale"), "2");
+    }
+}
+
+TEST_F(WindowTest, FullscreenFillsTheScreenWithThePictureInShape) {
+    test::TempDir dir;
+    ::setenv("VGAPAN_WINDOW_CAPTURE", dir.file("window.png").c_str(), 1);
+    const e2e::Finished run = e2e::run_vgapan(
+        {"--display=window", "--fullscreen", "--seed=4", "--frames=20"}, dialogue("2"), 30s);
+    ASSERT_EQ(run.exit_code, 0) << run.err;
+    const auto window = read_rgb(dir.file("window.png"));
+    ASSERT_TRUE(window);
+    EXPECT_EQ(window->width, 1600);
+    EXPECT_EQ(window->height, 1200);
+}
+
+TEST_F(WindowTest, WithoutADisplayServerWindowFailsAndAutoFallsBack) {
+    const std::string display = server_->name();
+    ::unsetenv("DISPLAY");
+    const e2e::Finished window = e2e::run_vgapan({"--display=window"}, dialogue("1"), 15s);
+    const e2e::Finished automatic = e2e::run_vgapan({"--seed=1", "--frames=5"}, dialogue("1"), 15s);
+    ::setenv("DISPLAY", display.c_str(), 1);
+
+    EXPECT_NE(window.exit_code, 0);
+    EXPECT_NE(window.err.find("window"), std::string::npos) << window.err;
+    // Refused before the program ran: no dialogue.
+    EXPECT_EQ(window.out.find("step rate"), std::string::npos);
+
+    // Output is a pipe here, so auto falls back to no display, and says so
+    // in one line.
+    EXPECT_EQ(automatic.exit_code, 0) << automatic.err;
+    EXPECT_NE(automatic.err.find("none"), std::string::npos) << automatic.err;
+    EXPECT_EQ(std::count(automatic.err.begin(), automatic.err.end(), '\n'), 1) << automatic.err;
+}
+
+} // namespace
+
+namespace {
+
+// The difference --panning makes, headless: a per-line card shows the frame
+// after a new view was set with the old start address and the new panning,
+// so its picture is the per-frame picture shifted sideways by the change of
+// panning.
+TEST(WindowPanningOption, LineShowsTheOldStartAddressWithTheNewPanning) {
+    // Step rate 5, mode 0Dh: with this seed slug 1 crawls south-west across
+    // the middle of the screen, so the view changes its panning every frame.
+    const std::string answers = "5\n\n\n\n\n\n1\n";
+    int shifted = 0;
+    for (const int frames : {56, 57, 58, 59, 60, 61}) {
+        SCOPED_TRACE(frames);
+        test::TempDir dir;
+        const auto shot = [&](const std::string& panning) {
+            const e2e::Finished run = e2e::run_vgapan(
+                {"--display=none", "--seed=4", "--frames=" + std::to_string(frames),
+                 "--panning=" + panning, "--screenshot=" + dir.file(panning + ".png")},
+                answers);
+            EXPECT_EQ(run.exit_code, 0) << run.err;
+            return test_png::read_file(dir.file(panning + ".png"));
+        };
+        const auto frame = shot("frame");
+        const auto line = shot("line");
+        ASSERT_TRUE(frame && line);
+        if (frame->pixels == line->pixels) continue;
+        // Find the sideways shift that makes them one picture.
+        for (int d = -7; d <= 7; ++d) {
+            if (d == 0) continue;
+            bool same = true;
+            for (int y = 0; y < frame->height && same; ++y)
+                for (int x = 8; x < frame->width - 8 && same; ++x)
+                    same = line->pixels[static_cast<std::size_t>(y) * line->width + x] ==
+                           frame->pixels[static_cast<std::size_t>(y) * frame->width + x + d];
+            if (same) {
+                ++shifted;
+                break;
+            }
+        }
+    }
+    // Most of these frames show the jump; a frame whose panning did not
+    // change shows none.
+    EXPECT_GE(shifted, 3);
+}
+
+TEST(WindowPanningOption, WindowOptionsAreCheckedBeforeTheDialogue) {
+    for (const std::string bad : {"--scale=0", "--scale=17", "--scale=x", "--panning=both"}) {
+        SCOPED_TRACE(bad);
+        const e2e::Finished run = e2e::run_vgapan({"--display=none", bad}, dialogue("1"));
+        EXPECT_EQ(run.exit_code, 2);
+        EXPECT_EQ(run.out, "");
+        EXPECT_NE(run.err.find(bad.substr(0, bad.find('='))), std::string::npos) << run.err;
+    }
+}
+
+} // namespace
