@@ -5,6 +5,9 @@
 #include "pc/pc.h"
 #include "vga/vga.h"
 
+#include <algorithm>
+#include <cstdint>
+
 bool INARENA(std::int16_t X, std::int16_t Y) {
     // Position plus size is formed in 32 bits: near the ends of the 16-bit
     // range it must not wrap round into the arena.
@@ -22,6 +25,15 @@ void DRAWBALL(std::int16_t I) {
     ADDQUEUE(I, X, Y);
 }
 
+namespace {
+
+std::uint16_t ERASERAXIS(std::int16_t SIZE, std::int16_t SMALL) {
+    const std::int32_t AXIS = std::max<std::int32_t>(SIZE - SMALL, -1);
+    return static_cast<std::uint16_t>(static_cast<std::int16_t>(AXIS));
+}
+
+} // namespace
+
 void ERASEBALL(std::int16_t I) {
     // Both numbers are drawn on every call, traces or not, so the random
     // sequence of a run does not depend on the setting.
@@ -33,7 +45,9 @@ void ERASEBALL(std::int16_t I) {
     std::int16_t X = 0;
     std::int16_t Y = 0;
     if (TAKEFROMQUEUE(I, X, Y) && INARENA(X, Y)) {
-        ELLIPSE(X, Y, static_cast<std::uint16_t>(SIZEX - SMALLX),
-                static_cast<std::uint16_t>(SIZEY - SMALLY), 0, 1);
+        // The shortened semi-axis is formed without wrapping: a size of
+        // -32768 shortened by one stays negative (nothing to erase) instead
+        // of turning into the largest ellipse there is.
+        ELLIPSE(X, Y, ERASERAXIS(SIZEX, SMALLX), ERASERAXIS(SIZEY, SMALLY), 0, 1);
     }
 }

@@ -1,5 +1,7 @@
 #include "host/gif_recorder_writer.h"
 
+#include "host/temporary_files.h"
+
 #include "host/fd_io.h"
 
 #include <gif_lib.h>
@@ -116,6 +118,7 @@ bool GifFileWriter::open(const std::string& path, int width, int height, int sca
         fd_ = ::mkostemp(pattern.data(), O_CLOEXEC);
         if (fd_ < 0) return fail(error, errno_text(errno));
         temp_path_ = pattern;
+        temp_slot_ = track_temporary(temp_path_);
         if (::fchmod(fd_, mode) != 0) return fail(error, errno_text(errno));
     }
 
@@ -190,6 +193,8 @@ bool GifFileWriter::commit(std::string& error) {
         if (::rename(temp_path_.c_str(), final_path_.c_str()) != 0)
             return fail(error, errno_text(errno));
         temp_path_.clear();
+        untrack_temporary(temp_slot_);
+        temp_slot_ = -1;
     }
     return true;
 }
@@ -208,6 +213,8 @@ void GifFileWriter::abandon() {
     fd_ = -1;
     if (!temp_path_.empty()) ::unlink(temp_path_.c_str());
     temp_path_.clear();
+    untrack_temporary(temp_slot_);
+    temp_slot_ = -1;
 }
 
 } // namespace host

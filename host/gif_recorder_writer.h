@@ -67,6 +67,7 @@ private:
     GifFileType* gif_ = nullptr;
     int fd_ = -1;
     std::string temp_path_;  // empty when writing straight to a device or pipe
+    int temp_slot_ = -1;     // its entry among the temporaries a forced exit removes
     std::string final_path_; // what the temporary becomes
     int width_ = 0;
     int height_ = 0;

@@ -1,6 +1,7 @@
 #include "host/output_file.h"
 
 #include "host/fd_io.h"
+#include "host/temporary_files.h"
 
 #include <cerrno>
 #include <cstring>
@@ -120,6 +121,7 @@ bool write_file_atomically(const std::string& path, std::span<const unsigned cha
         error = errno_text(errno);
         return false;
     }
+    const int tracked = track_temporary(temp.data());
     bool ok = write_all(fd, data.data(), data.size());
     if (!ok) error = errno_text(errno);
     if (ok && ::fchmod(fd, mode) != 0) {
@@ -135,6 +137,7 @@ bool write_file_atomically(const std::string& path, std::span<const unsigned cha
         error = errno_text(errno);
     }
     if (!ok) ::unlink(temp.data());
+    untrack_temporary(tracked);
     return ok;
 }
 

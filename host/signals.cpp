@@ -1,5 +1,6 @@
 #include "host/signals.h"
 
+#include "host/temporary_files.h"
 #include "host/terminal_mode.h"
 #include "pc/console.h"
 
@@ -15,6 +16,7 @@ namespace {
 void on_break_signal(int) {
     if (pc::break_requested()) {
         TerminalMode::restore_from_signal();
+        remove_tracked_temporaries();
         ::_exit(EXIT_FORCED_BREAK);
     }
     pc::request_break();
@@ -28,6 +30,7 @@ struct sigaction previous_fatal[std::size(FATAL_SIGNALS)];
 // again, a sent signal (kill, abort) is raised once more.
 void on_fatal_signal(int signal, siginfo_t* info, void*) {
     TerminalMode::restore_from_signal();
+    remove_tracked_temporaries();
     for (std::size_t i = 0; i < std::size(FATAL_SIGNALS); ++i)
         if (FATAL_SIGNALS[i] == signal) ::sigaction(signal, &previous_fatal[i], nullptr);
     if (info == nullptr || info->si_code <= 0) ::raise(signal);
@@ -43,11 +46,13 @@ void install_signal_handlers() {
     for (int s : {SIGINT, SIGTERM, SIGHUP}) ::sigaction(s, &action, nullptr);
 
     // A closed pipe on standard output is a failed write (EPIPE), reported
-    // by the console like any other.
+    // by the console like any other; so is a write past the file size limit
+    // (EFBIG), which would otherwise kill the process with a file cut short.
     struct sigaction ignore {};
     sigemptyset(&ignore.sa_mask);
     ignore.sa_handler = SIG_IGN;
     ::sigaction(SIGPIPE, &ignore, nullptr);
+    ::sigaction(SIGXFSZ, &ignore, nullptr);
 
     struct sigaction fatal {};
     sigemptyset(&fatal.sa_mask);
