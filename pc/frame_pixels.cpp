@@ -1,9 +1,12 @@
-// Eight pixels per step where the processor has AVX2: the sixteen colours sit
-// in two registers of eight, each index picks from both, and bit 3 of the
-// index chooses between them.
+// Thirty-two pixels per step where the processor has AVX2: each byte of the
+// sixteen colours is a table of sixteen bytes for a byte shuffle, and the
+// four bytes looked up for each pixel are interleaved into its colour.
 #include "pc/frame_pixels.h"
 
 #include "pc/cpu_features.h"
+#include "pc/planar_pixels.h"
+
+#include <algorithm>
 
 #if defined(__x86_64__) && (defined(__GNUC__) || defined(__clang__))
 #include <immintrin.h>
@@ -18,18 +21,46 @@ __attribute__((target("avx2"))) std::size_t indices_to_xrgb_avx2(const std::uint
                                                                  std::size_t count,
                                                                  const XrgbPalette& palette,
                                                                  std::uint32_t* out) {
-    const __m256i low = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(palette.data()));
-    const __m256i high = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(palette.data() + 8));
+    // Byte b of every colour, a 16-entry table for a byte shuffle to look up.
+    alignas(16) std::uint8_t bytes[4][16];
+    for (int b = 0; b < 4; ++b)
+        for (int i = 0; i < 16; ++i)
+            bytes[b][i] =
+                static_cast<std::uint8_t>(palette[static_cast<std::size_t>(i)] >> (8 * b));
+    auto table = [&](int b) __attribute__((target("avx2"))) {
+        return _mm256_broadcastsi128_si256(
+            _mm_load_si128(reinterpret_cast<const __m128i*>(bytes[b])));
+    };
+    const __m256i blue = table(0);
+    const __m256i green = table(1);
+    const __m256i red = table(2);
+    const __m256i top = table(3);
+    const __m256i nibble = _mm256_set1_epi8(0x0F);
     std::size_t i = 0;
-    for (; i + 8 <= count; i += 8) {
-        const __m256i index =
-            _mm256_cvtepu8_epi32(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(indices + i)));
-        const __m256 from_low = _mm256_castsi256_ps(_mm256_permutevar8x32_epi32(low, index));
-        const __m256 from_high = _mm256_castsi256_ps(_mm256_permutevar8x32_epi32(high, index));
-        // Bit 3 of the index moved to the sign bit, which the blend looks at.
-        const __m256 upper = _mm256_castsi256_ps(_mm256_slli_epi32(index, 28));
-        _mm256_storeu_si256(reinterpret_cast<__m256i*>(out + i),
-                            _mm256_castps_si256(_mm256_blendv_ps(from_low, from_high, upper)));
+    for (; i + 32 <= count; i += 32) {
+        // Quarters 0, 2 | 1, 3, so that the interleaving below, which works
+        // within each half, leaves pixels 0-15 in the low results.
+        const __m256i index = _mm256_permute4x64_epi64(
+            _mm256_and_si256(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(indices + i)),
+                             nibble),
+            0xD8);
+        const __m256i b = _mm256_shuffle_epi8(blue, index);
+        const __m256i g = _mm256_shuffle_epi8(green, index);
+        const __m256i r = _mm256_shuffle_epi8(red, index);
+        const __m256i t = _mm256_shuffle_epi8(top, index);
+        const __m256i bg_low = _mm256_unpacklo_epi8(b, g);  // pixels 0-7 | 8-15
+        const __m256i bg_high = _mm256_unpackhi_epi8(b, g); // pixels 16-23 | 24-31
+        const __m256i rt_low = _mm256_unpacklo_epi8(r, t);
+        const __m256i rt_high = _mm256_unpackhi_epi8(r, t);
+        const __m256i p0 = _mm256_unpacklo_epi16(bg_low, rt_low);   // 0-3 | 8-11
+        const __m256i p1 = _mm256_unpackhi_epi16(bg_low, rt_low);   // 4-7 | 12-15
+        const __m256i p2 = _mm256_unpacklo_epi16(bg_high, rt_high); // 16-19 | 24-27
+        const __m256i p3 = _mm256_unpackhi_epi16(bg_high, rt_high); // 20-23 | 28-31
+        auto* o = reinterpret_cast<__m256i*>(out + i);
+        _mm256_storeu_si256(o, _mm256_permute2x128_si256(p0, p1, 0x20));
+        _mm256_storeu_si256(o + 1, _mm256_permute2x128_si256(p0, p1, 0x31));
+        _mm256_storeu_si256(o + 2, _mm256_permute2x128_si256(p2, p3, 0x20));
+        _mm256_storeu_si256(o + 3, _mm256_permute2x128_si256(p2, p3, 0x31));
     }
     return i;
 }
@@ -50,9 +81,38 @@ void indices_to_xrgb(const std::uint8_t* indices, std::size_t count, const XrgbP
                      std::uint32_t* out) {
     std::size_t i = 0;
 #if defined(__x86_64__) && (defined(__GNUC__) || defined(__clang__))
-    if (cpu_has_avx2()) i = indices_to_xrgb_avx2(indices, count, palette, out);
+    if (cpu_has_avx2()) {
+        // Up to a 32-byte boundary one by one, so that no wide store is split
+        // between two cache lines.
+        const auto misaligned = reinterpret_cast<std::uintptr_t>(out) % 32;
+        if (misaligned % 4 == 0) {
+            const std::size_t lead = std::min(count, (32 - misaligned) % 32 / 4);
+            for (; i < lead; ++i) out[i] = palette[indices[i] & 0x0F];
+        }
+        i += indices_to_xrgb_avx2(indices + i, count - i, palette, out + i);
+    }
 #endif
     for (; i < count; ++i) out[i] = palette[indices[i] & 0x0F];
+}
+
+void planar_to_xrgb(const std::uint32_t* cells, int first, int count, const XrgbPalette& palette,
+                    std::uint32_t* out) {
+    // A piece at a time through a buffer that stays in the first-level cache.
+    constexpr int PIECE = 512;
+    std::uint8_t indices[PIECE];
+    cells += first / 8;
+    first %= 8;
+    while (count > 0) {
+        const int n = std::min(count, PIECE - 8);
+        planar_to_indices(cells, first, n, indices);
+        indices_to_xrgb(indices, static_cast<std::size_t>(n), palette, out);
+        // The next piece starts on a cell boundary as this one's end allows.
+        const int end = first + n;
+        cells += end / 8;
+        first = end % 8;
+        out += n;
+        count -= n;
+    }
 }
 
 void frame_to_xrgb(const Frame& frame, std::uint32_t* out) {

@@ -20,6 +20,12 @@ XrgbPalette xrgb_palette(const Palette16& palette);
 void indices_to_xrgb(const std::uint8_t* indices, std::size_t count, const XrgbPalette& palette,
                      std::uint32_t* out);
 
+// Pixels `first` to `first + count - 1` of a run of video-memory cells (as
+// planar_to_indices takes them) straight to 32-bit pixels: for pictures of
+// video memory other than the frame, such as a map of the virtual screen.
+void planar_to_xrgb(const std::uint32_t* cells, int first, int count, const XrgbPalette& palette,
+                    std::uint32_t* out);
+
 // The whole frame, `width` x `height` pixels, its rows `pitch` pixels apart
 // in `out` (by default `width`, one row right after the other).
 void frame_to_xrgb(const Frame& frame, std::uint32_t* out);

@@ -31,9 +31,17 @@ public:
     std::vector<TraceEntry> entries;
 
     void record(Access access, std::uint16_t address, std::uint16_t value) {
-        if (enabled) entries.push_back({access, address, value});
+        if (enabled) [[unlikely]]
+            append(access, address, value);
     }
     void clear() { entries.clear(); }
+
+private:
+    // Out of line, so that every access of the machine stays small while
+    // tracing is off, as it is outside the tests.
+    [[gnu::noinline]] void append(Access access, std::uint16_t address, std::uint16_t value) {
+        entries.push_back({access, address, value});
+    }
 };
 
 } // namespace pc

@@ -30,13 +30,13 @@ constexpr std::array<std::uint64_t, 256> make_byte_to_pixels() {
 constexpr auto BYTE_TO_PIXELS = make_byte_to_pixels();
 
 // The eight pixels of a cell, pixel k in byte k of the number.
-std::uint64_t cell_pixels(std::uint32_t cell) {
+[[gnu::always_inline]] inline std::uint64_t cell_pixels(std::uint32_t cell) {
     return BYTE_TO_PIXELS[cell & 0xFF] | BYTE_TO_PIXELS[(cell >> 8) & 0xFF] << 1 |
            BYTE_TO_PIXELS[(cell >> 16) & 0xFF] << 2 | BYTE_TO_PIXELS[cell >> 24] << 3;
 }
 
 // Bytes 0 to n - 1 of the number, in that order.
-void store_pixels(std::uint8_t* out, std::uint64_t pixels, int n) {
+[[gnu::always_inline]] inline void store_pixels(std::uint8_t* out, std::uint64_t pixels, int n) {
     if constexpr (std::endian::native == std::endian::little) {
         std::memcpy(out, &pixels, static_cast<std::size_t>(n));
     } else {
@@ -44,53 +44,95 @@ void store_pixels(std::uint8_t* out, std::uint64_t pixels, int n) {
     }
 }
 
-void whole_cells_scalar(const std::uint32_t* cells, int n, std::uint8_t* out) {
-    for (int i = 0; i < n; ++i) store_pixels(out + 8 * i, cell_pixels(cells[i]), 8);
-}
-
-#if defined(__x86_64__) && (defined(__GNUC__) || defined(__clang__))
-// FFh in each pixel's byte whose bit of this plane is set: `select` copies
-// the plane's byte of the cell to the cell's eight pixels, `bit` picks out
-// each pixel's bit.
-__attribute__((target("avx2"))) inline __m256i plane_bits(__m256i cells, __m256i select,
-                                                          __m256i bit) {
-    const __m256i spread = _mm256_shuffle_epi8(cells, select);
-    return _mm256_cmpeq_epi8(_mm256_and_si256(spread, bit), bit);
-}
-
-// Four cells (32 pixels) per step; the planes are gathered from plane 3 down,
-// index = 2 * index + bit.
-__attribute__((target("avx2"))) int whole_cells_avx2(const std::uint32_t* cells, int n,
-                                                     std::uint8_t* out) {
-    // Output byte 8c + k takes byte 4c + p of the cells (c = 0, 1 in the low
-    // lane and 2, 3 in the high lane, which holds the same 16 bytes).
-    const __m256i plane0 = _mm256_setr_epi8(0, 0, 0, 0, 0, 0, 0, 0, 4, 4, 4, 4, 4, 4, 4, 4, //
-                                            8, 8, 8, 8, 8, 8, 8, 8, 12, 12, 12, 12, 12, 12, 12, 12);
-    const __m256i plane1 = _mm256_add_epi8(plane0, _mm256_set1_epi8(1));
-    const __m256i plane2 = _mm256_add_epi8(plane0, _mm256_set1_epi8(2));
-    const __m256i plane3 = _mm256_add_epi8(plane0, _mm256_set1_epi8(3));
-    const __m256i bit = _mm256_set1_epi64x(0x0102040810204080);
-    int i = 0;
-    for (; i + 4 <= n; i += 4) {
-        const __m256i source = _mm256_broadcastsi128_si256(
-            _mm_loadu_si128(reinterpret_cast<const __m128i*>(cells + i)));
-        __m256i index = _mm256_sub_epi8(_mm256_setzero_si256(), plane_bits(source, plane3, bit));
-        index = _mm256_sub_epi8(_mm256_add_epi8(index, index), plane_bits(source, plane2, bit));
-        index = _mm256_sub_epi8(_mm256_add_epi8(index, index), plane_bits(source, plane1, bit));
-        index = _mm256_sub_epi8(_mm256_add_epi8(index, index), plane_bits(source, plane0, bit));
-        _mm256_storeu_si256(reinterpret_cast<__m256i*>(out + 8 * i), index);
+// The ends of a run, eight bytes at a time: the first cell's pixels go out
+// whole, shifted to the start of the run, and the bytes past its last pixel
+// are written over by the cells after it; the last eight pixels are stored
+// ending at the end of the run, over pixels already there. Both need a run
+// of at least eight pixels. The cells in between go to `whole`.
+template <typename Whole>
+[[gnu::always_inline]] inline void run_of_cells(const std::uint32_t* cells, int skip, int count,
+                                                std::uint8_t* out, Whole whole) {
+    const std::uint32_t* const origin = cells;
+    std::uint8_t* const end = out + count;
+    const int end_pixel = skip + count; // counted from the first cell's first pixel
+    if (skip != 0) {
+        store_pixels(out, cell_pixels(cells[0]) >> (8 * skip), 8);
+        ++cells;
+        out += 8 - skip;
+        count -= 8 - skip;
     }
-    return i;
+    whole(cells, count / 8, out);
+    const int rest = end_pixel % 8;
+    if (rest != 0) {
+        // The tail of the cell before the last one, then the head of the last.
+        const std::uint32_t* last = origin + end_pixel / 8;
+        store_pixels(end - 8,
+                     cell_pixels(last[-1]) >> (8 * rest) | cell_pixels(*last) << (8 * (8 - rest)),
+                     8);
+    }
 }
-#endif
 
-void whole_cells(const std::uint32_t* cells, int n, std::uint8_t* out) {
-    int done = 0;
-#if defined(__x86_64__) && (defined(__GNUC__) || defined(__clang__))
-    if (cpu_has_avx2()) done = whole_cells_avx2(cells, n, out);
-#endif
-    whole_cells_scalar(cells + done, n - done, out + 8 * done);
+void run_scalar(const std::uint32_t* cells, int skip, int count, std::uint8_t* out) {
+    run_of_cells(cells, skip, count, out, [](const std::uint32_t* c, int n, std::uint8_t* o) {
+        for (int i = 0; i < n; ++i) store_pixels(o + 8 * i, cell_pixels(c[i]), 8);
+    });
 }
+
+#if defined(__x86_64__) && (defined(__GNUC__) || defined(__clang__))
+// Four cells (32 pixels) at a time. Output byte 8c + k takes byte 4c + p of
+// the cells for plane p (c = 0, 1 in the low lane and 2, 3 in the high lane,
+// which holds the same 16 bytes); the byte's bit for pixel k is picked out,
+// and the planes are gathered from plane 3 down: index = 2 * index + bit.
+struct alignas(32) PlaneSelect {
+    std::uint8_t plane[4][32];
+    std::uint8_t bit[32];
+};
+
+constexpr PlaneSelect make_plane_select() {
+    PlaneSelect s{};
+    for (int p = 0; p < 4; ++p)
+        for (int i = 0; i < 32; ++i)
+            s.plane[p][i] = static_cast<std::uint8_t>(4 * (i / 8) % 16 + p);
+    for (int i = 0; i < 32; ++i) s.bit[i] = static_cast<std::uint8_t>(0x80 >> (i % 8));
+    return s;
+}
+constexpr PlaneSelect PLANE_SELECT = make_plane_select();
+
+__attribute__((target("avx2"))) inline __m256i load(const std::uint8_t* p) {
+    return _mm256_load_si256(reinterpret_cast<const __m256i*>(p));
+}
+
+__attribute__((target("avx2"))) void run_avx2(const std::uint32_t* cells, int skip, int count,
+                                              std::uint8_t* out) {
+    const __m256i plane0 = load(PLANE_SELECT.plane[0]);
+    const __m256i plane1 = load(PLANE_SELECT.plane[1]);
+    const __m256i plane2 = load(PLANE_SELECT.plane[2]);
+    const __m256i plane3 = load(PLANE_SELECT.plane[3]);
+    const __m256i bit = load(PLANE_SELECT.bit);
+    auto four_cells = [&](const std::uint32_t* c, std::uint8_t* o) __attribute__((target("avx2"))) {
+        const __m256i source =
+            _mm256_broadcastsi128_si256(_mm_loadu_si128(reinterpret_cast<const __m128i*>(c)));
+        auto plane_bits = [&](__m256i select) __attribute__((target("avx2"))) {
+            const __m256i spread = _mm256_shuffle_epi8(source, select);
+            return _mm256_cmpeq_epi8(_mm256_and_si256(spread, bit), bit); // FFh where set
+        };
+        __m256i index = _mm256_sub_epi8(_mm256_setzero_si256(), plane_bits(plane3));
+        index = _mm256_sub_epi8(_mm256_add_epi8(index, index), plane_bits(plane2));
+        index = _mm256_sub_epi8(_mm256_add_epi8(index, index), plane_bits(plane1));
+        index = _mm256_sub_epi8(_mm256_add_epi8(index, index), plane_bits(plane0));
+        _mm256_storeu_si256(reinterpret_cast<__m256i*>(o), index);
+    };
+    run_of_cells(
+        cells, skip, count,
+        out, [&](const std::uint32_t* c, int n, std::uint8_t* o) __attribute__((target("avx2"))) {
+            int i = 0;
+            for (; i + 4 <= n; i += 4) four_cells(c + i, o + 8 * i);
+            // The last cells as one more block over the one before:
+            // the pixels both write are the same.
+            if (i < n) four_cells(c + n - 4, o + 8 * (n - 4));
+        });
+}
+#endif
 
 } // namespace
 
@@ -98,17 +140,21 @@ void planar_to_indices(const std::uint32_t* cells, int first, int count, std::ui
     if (count <= 0) return;
     cells += first / 8;
     const int skip = first % 8;
-    if (skip != 0) {
-        const int n = std::min(8 - skip, count);
-        store_pixels(out, cell_pixels(*cells) >> (8 * skip), n);
-        ++cells;
-        out += n;
-        count -= n;
+    if (count < 8) {
+        for (int i = 0; i < count; ++i) {
+            const int x = skip + i;
+            out[i] = static_cast<std::uint8_t>(cell_pixels(cells[x / 8]) >> (8 * (x % 8)));
+        }
+        return;
     }
-    const int whole = count / 8;
-    whole_cells(cells, whole, out);
-    const int rest = count % 8;
-    if (rest != 0) store_pixels(out + 8 * whole, cell_pixels(cells[whole]), rest);
+#if defined(__x86_64__) && (defined(__GNUC__) || defined(__clang__))
+    // Four whole cells at least between the ends.
+    if (count >= 48 && cpu_has_avx2()) {
+        run_avx2(cells, skip, count, out);
+        return;
+    }
+#endif
+    run_scalar(cells, skip, count, out);
 }
 
 } // namespace pc

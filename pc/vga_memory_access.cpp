@@ -47,6 +47,18 @@ std::uint8_t VgaAdapter::read_memory(std::uint16_t offset) {
 
 void VgaAdapter::write_memory(std::uint16_t offset, std::uint8_t value) {
     note_access(false);
+    if ((gc_[GC_MODE] & 3) == 0 && gc_[GC_ROTATE_FUNCTION] == 0) {
+        // Write mode 0 with the data unrotated and unmodified, as LINE writes
+        // every byte: the general path below gives the same, in more steps.
+        const std::uint32_t enabled = LANES[gc_[GC_ENABLE_SET_RESET] & 0x0F];
+        const std::uint32_t data =
+            (value * BYTE_TO_ALL_LANES & ~enabled) | (LANES[gc_[GC_SET_RESET] & 0x0F] & enabled);
+        const std::uint32_t bits = gc_[GC_BIT_MASK] * BYTE_TO_ALL_LANES;
+        const std::uint32_t merged = (data & bits) | (latches_ & ~bits);
+        const std::uint32_t planes = LANES[seq_[SEQ_MAP_MASK] & 0x0F];
+        memory_.cells[offset] = (memory_.cells[offset] & ~planes) | (merged & planes);
+        return;
+    }
     const std::uint8_t rotate_function = gc_[GC_ROTATE_FUNCTION];
     const int rotation = rotate_function & 7;
     const int function = (rotate_function >> 3) & 3;
