@@ -20,10 +20,7 @@ namespace {
 
 using namespace std::chrono_literals;
 
-// Enter at the five numeric questions and the traces question, then the mode.
-std::string defaults_with_mode(const std::string& mode) {
-    return "\n\n\n\n\n\n" + mode + "\n";
-}
+using e2e::defaults_with_mode;
 
 struct ModeCase {
     const char* answer;

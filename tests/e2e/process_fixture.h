@@ -59,4 +59,10 @@ Finished run(const std::vector<std::string>& argv, const std::string& input,
 Finished run_vgapan(const std::vector<std::string>& args, const std::string& input,
                     std::chrono::milliseconds timeout = std::chrono::seconds(15));
 
+// Answers for the dialogue: Enter at the five numeric questions and the
+// traces question, then `mode` at the mode question.
+inline std::string defaults_with_mode(const std::string& mode) {
+    return "\n\n\n\n\n\n" + mode + "\n";
+}
+
 } // namespace e2e

@@ -15,9 +15,7 @@ namespace {
 
 using namespace std::chrono_literals;
 
-std::string defaults_with_mode(const std::string& mode) {
-    return "\n\n\n\n\n\n" + mode + "\n";
-}
+using e2e::defaults_with_mode;
 
 struct ModeCase {
     const char* answer;

@@ -1,5 +1,6 @@
 // Scan timing, input status 1, latching of the view and the scan-out.
 #include "support/test_machine.h"
+#include "support/vga_colours.h"
 
 #include "pc/bios.h"
 #include "pc/program_exit.h"
@@ -271,18 +272,12 @@ TEST(Bios, ModeSetClearsMemoryUnlessBitSevenAndLeavesTheRestingState) {
 }
 
 TEST(Bios, TheSixteenDefaultColoursInEveryGraphicsMode) {
-    const pc::Rgb expected[16] = {
-        {0x00, 0x00, 0x00}, {0x00, 0x00, 0xAA}, {0x00, 0xAA, 0x00}, {0x00, 0xAA, 0xAA},
-        {0xAA, 0x00, 0x00}, {0xAA, 0x00, 0xAA}, {0xAA, 0x55, 0x00}, {0xAA, 0xAA, 0xAA},
-        {0x55, 0x55, 0x55}, {0x55, 0x55, 0xFF}, {0x55, 0xFF, 0x55}, {0x55, 0xFF, 0xFF},
-        {0xFF, 0x55, 0x55}, {0xFF, 0x55, 0xFF}, {0xFF, 0xFF, 0x55}, {0xFF, 0xFF, 0xFF},
-    };
     for (const std::uint8_t mode : {0x0D, 0x10, 0x12}) {
         SCOPED_TRACE(static_cast<int>(mode));
         RecordingMachine m;
         m.machine.set_video_mode(mode);
         const pc::Palette16 p = m.machine.vga().current_palette();
-        for (int i = 0; i < 16; ++i) EXPECT_EQ(p[static_cast<std::size_t>(i)], expected[i]) << i;
+        for (std::size_t i = 0; i < 16; ++i) EXPECT_EQ(p[i], test::VGA_COLOURS[i]) << i;
     }
 }
 
