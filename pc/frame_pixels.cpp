@@ -103,10 +103,10 @@ void planar_to_xrgb(const std::uint32_t* cells, int first, int count, const Xrgb
     cells += first / 8;
     first %= 8;
     while (count > 0) {
-        const int n = std::min(count, PIECE - 8);
+        const int n = std::min(count, PIECE);
         planar_to_indices(cells, first, n, indices);
         indices_to_xrgb(indices, static_cast<std::size_t>(n), palette, out);
-        // The next piece starts on a cell boundary as this one's end allows.
+        // The next piece goes on from the pixel after this one's last.
         const int end = first + n;
         cells += end / 8;
         first = end % 8;

@@ -79,8 +79,7 @@ std::uint8_t VgaAdapter::read_port(std::uint16_t port) {
     }
 }
 
-void VgaAdapter::write_port(std::uint16_t port, std::uint8_t value) {
-    note_access(false);
+void VgaAdapter::write_other_port(std::uint16_t port, std::uint8_t value) {
     if (crtc_port(port, CRTC_INDEX_COLOUR)) {
         crtc_index_ = value & 0x1F;
         return;
@@ -129,12 +128,6 @@ void VgaAdapter::write_port(std::uint16_t port, std::uint8_t value) {
             dac_component_ = 0;
             ++dac_write_index_;
         }
-        break;
-    case GC_INDEX:
-        gc_index_ = value & 0x0F;
-        break;
-    case GC_DATA:
-        if (gc_index_ < GC_COUNT) gc_[gc_index_] = value;
         break;
     default:
         break;

@@ -6,6 +6,7 @@
 #include "pc/clock.h"
 #include "pc/display.h"
 #include "pc/frame.h"
+#include "pc/vga_registers.h"
 #include "pc/vga_timing.h"
 #include "pc/video_memory.h"
 
@@ -26,7 +27,22 @@ public:
     explicit VgaAdapter(Clock& clock);
 
     std::uint8_t read_port(std::uint16_t port);
-    void write_port(std::uint16_t port, std::uint8_t value);
+    void write_port(std::uint16_t port, std::uint8_t value) {
+        // The graphics controller's index and data take most writes by far,
+        // two for each register a drawing routine sets: they are decoded
+        // here, inline where the machine forwards the program's OUTs, and
+        // every other port out of line.
+        note_access(false);
+        if (port == vga_reg::GC_INDEX) {
+            gc_index_ = value & 0x0F;
+            return;
+        }
+        if (port == vga_reg::GC_DATA) {
+            if (gc_index_ < vga_reg::GC_COUNT) gc_[gc_index_] = value;
+            return;
+        }
+        write_other_port(port, value);
+    }
     std::uint8_t read_memory(std::uint16_t offset);
     void write_memory(std::uint16_t offset, std::uint8_t value);
 
@@ -74,6 +90,8 @@ public:
 
 private:
     std::uint8_t read_status();
+    // Every port but the graphics controller's index and data.
+    void write_other_port(std::uint16_t port, std::uint8_t value);
     void write_crtc(std::uint8_t index, std::uint8_t value);
     void write_attribute(std::uint8_t value);
     void recompute_timing();

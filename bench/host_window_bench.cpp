@@ -1,0 +1,167 @@
+// The window back-end's own conversions to 32-bit pixels, beside pc's and
+// beside a plain copy of as many output bytes: the loop that fills the
+// frame's streaming texture, the processor scaler at the frame's own size,
+// and the map of the whole virtual screen.
+#include "copy_limit.h"
+#include "ratio_report.h"
+#include "support/test_machine.h"
+
+#include "host/window_map.h"
+#include "host/window_scaler.h"
+#include "pc/frame_pixels.h"
+
+#include <benchmark/benchmark.h>
+
+#include <random>
+#include <string>
+#include <vector>
+
+namespace {
+
+constexpr std::uint8_t BENCH_MODES[] = {0x0D, 0x10, 0x12};
+
+// A frame of noise in `mode`, as the adapter scans it out.
+struct HostFrame {
+    test::TestMachine t;
+    explicit HostFrame(std::uint8_t mode) {
+        t.set_mode(mode);
+        const std::uint8_t offset = mode == 0x0D ? 40 : 60;
+        t.machine.out_word(0x3D4, static_cast<std::uint16_t>(offset << 8 | 0x13));
+        std::mt19937 rng(7);
+        for (auto& cell : t.vga().memory().cells) cell = rng();
+        t.clock.wait_until(t.vga().timing().frame_ticks());
+        t.vga().catch_up();
+    }
+    const pc::Frame& frame() { return t.vga().last_frame(); }
+    host::Size size() { return {frame().width, frame().height}; }
+};
+
+void set_bytes(benchmark::State& state, std::size_t bytes) {
+    state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * bytes));
+}
+
+// The loop of the renderer path in window_presenter_draw.cpp, as it is
+// there: one palette look-up per pixel into the locked texture.
+void BM_HostTextureLoop(benchmark::State& state) {
+    HostFrame h(static_cast<std::uint8_t>(state.range(0)));
+    const pc::Frame& f = h.frame();
+    std::vector<std::uint32_t> out(f.pixels.size());
+    for (auto _ : state) {
+        const host::ArgbPalette colours = host::argb_palette(f.palette);
+        for (int y = 0; y < f.height; ++y) {
+            std::uint32_t* row = out.data() + static_cast<std::size_t>(y) * f.width;
+            const std::uint8_t* src = f.pixels.data() + static_cast<std::size_t>(y) * f.width;
+            for (int x = 0; x < f.width; ++x) row[x] = colours[src[x] & 15];
+        }
+        benchmark::DoNotOptimize(out.data());
+        benchmark::ClobberMemory();
+    }
+    set_bytes(state, 4 * out.size());
+}
+
+// pc's conversion of the same frame.
+void BM_PcFrameToXrgb(benchmark::State& state) {
+    HostFrame h(static_cast<std::uint8_t>(state.range(0)));
+    std::vector<std::uint32_t> out(h.frame().pixels.size());
+    for (auto _ : state) {
+        pc::frame_to_xrgb(h.frame(), out.data());
+        benchmark::DoNotOptimize(out.data());
+        benchmark::ClobberMemory();
+    }
+    set_bytes(state, 4 * out.size());
+}
+
+// The processor scaler (window surfaces without a renderer) at 1:1.
+void BM_HostScalerOneToOne(benchmark::State& state) {
+    HostFrame h(static_cast<std::uint8_t>(state.range(0)));
+    const pc::Frame& f = h.frame();
+    std::vector<std::uint32_t> out(f.pixels.size());
+    host::PictureScaler scaler;
+    for (auto _ : state) {
+        scaler.scale(f.pixels.data(), h.size(), host::argb_palette(f.palette), h.size(), out.data(),
+                     f.width);
+        benchmark::DoNotOptimize(out.data());
+        benchmark::ClobberMemory();
+    }
+    set_bytes(state, 4 * out.size());
+}
+
+// The map: the whole virtual screen the program lays out, from the planes.
+host::Size map_size(std::uint8_t mode) {
+    return mode == 0x0D ? host::Size{640, 800} : host::Size{960, 540};
+}
+
+void BM_HostVirtualScreen(benchmark::State& state) {
+    const auto mode = static_cast<std::uint8_t>(state.range(0));
+    HostFrame h(mode);
+    const host::Size screen = map_size(mode);
+    std::vector<std::uint32_t> out(static_cast<std::size_t>(screen.w) *
+                                   static_cast<std::size_t>(screen.h));
+    const host::ArgbPalette colours = host::argb_palette(h.frame().palette);
+    for (auto _ : state) {
+        host::render_virtual_screen(h.t.vga().memory(), screen.w / 8, screen, colours, out.data(),
+                                    screen.w);
+        benchmark::DoNotOptimize(out.data());
+        benchmark::ClobberMemory();
+    }
+    set_bytes(state, 4 * out.size());
+}
+
+BENCHMARK(BM_HostTextureLoop)->Arg(0x0D)->Arg(0x10)->Arg(0x12);
+BENCHMARK(BM_HostScalerOneToOne)->Arg(0x0D)->Arg(0x10)->Arg(0x12);
+BENCHMARK(BM_PcFrameToXrgb)->Arg(0x0D)->Arg(0x10)->Arg(0x12);
+BENCHMARK(BM_HostVirtualScreen)->Arg(0x0D)->Arg(0x10)->Arg(0x12);
+// The 32-bit frames of 0Dh, 10h and 12h, and the maps (640 x 800, 960 x 540).
+BENCHMARK(bench::BM_Copy)
+    ->Name("BM_Copy")
+    ->Arg(4 * 320 * 200)
+    ->Arg(4 * 640 * 350)
+    ->Arg(4 * 640 * 480)
+    ->Arg(4 * 640 * 800)
+    ->Arg(4 * 960 * 540);
+
+// pc's conversion straight from the planes, a row at a time, for the same map.
+void BM_PcPlanarToXrgbMap(benchmark::State& state) {
+    const auto mode = static_cast<std::uint8_t>(state.range(0));
+    HostFrame h(mode);
+    const host::Size screen = map_size(mode);
+    std::vector<std::uint32_t> out(static_cast<std::size_t>(screen.w) *
+                                   static_cast<std::size_t>(screen.h));
+    const pc::XrgbPalette colours = pc::xrgb_palette(h.frame().palette);
+    const std::uint32_t* cells = h.t.vga().memory().cells.data();
+    const int bytes_per_line = screen.w / 8;
+    for (auto _ : state) {
+        for (int r = 0; r < screen.h; ++r)
+            pc::planar_to_xrgb(cells + r * bytes_per_line, 0, screen.w, colours,
+                               out.data() + static_cast<std::size_t>(r) * screen.w);
+        benchmark::DoNotOptimize(out.data());
+        benchmark::ClobberMemory();
+    }
+    set_bytes(state, 4 * out.size());
+}
+BENCHMARK(BM_PcPlanarToXrgbMap)->Arg(0x0D)->Arg(0x10)->Arg(0x12);
+
+long frame_bytes(std::uint8_t mode) {
+    return 4L * (mode == 0x0D ? 320 * 200 : mode == 0x10 ? 640 * 350 : 640 * 480);
+}
+long map_bytes(std::uint8_t mode) {
+    const host::Size s = map_size(mode);
+    return 4L * s.w * s.h;
+}
+
+std::string name(const char* benchmark, long arg) {
+    return std::string(benchmark) + "/" + std::to_string(arg);
+}
+
+} // namespace
+
+int main(int argc, char** argv) {
+    std::vector<bench::Ratio> ratios;
+    for (const std::uint8_t mode : BENCH_MODES) {
+        for (const char* b : {"BM_HostTextureLoop", "BM_HostScalerOneToOne", "BM_PcFrameToXrgb"})
+            ratios.push_back({name(b, mode), name("BM_Copy", frame_bytes(mode)), 2.0});
+        ratios.push_back({name("BM_HostVirtualScreen", mode), name("BM_Copy", map_bytes(mode))});
+        ratios.push_back({name("BM_PcPlanarToXrgbMap", mode), name("BM_Copy", map_bytes(mode))});
+    }
+    return bench::run_with_ratios(argc, argv, ratios);
+}
