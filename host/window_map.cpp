@@ -1,5 +1,7 @@
 #include "host/window_map.h"
 
+#include "pc/frame_pixels.h"
+
 #include <algorithm>
 
 namespace host {
@@ -52,10 +54,16 @@ Size virtual_screen_size(int bytes_per_line, std::optional<Size> program_screen)
 void render_virtual_screen(const pc::VideoMemory& memory, int bytes_per_line, Size screen,
                            const ArgbPalette& colours, std::uint32_t* out, int pitch) {
     const int bytes = std::min(bytes_per_line, screen.w / 8);
+    if (bytes <= 0) return;
     for (int r = 0; r < screen.h; ++r) {
         std::uint32_t* line = out + static_cast<std::ptrdiff_t>(r) * pitch;
         const std::size_t base =
             static_cast<std::size_t>(r) * static_cast<std::size_t>(bytes_per_line);
+        if (base + static_cast<std::size_t>(bytes) <= pc::PLANE_SIZE) {
+            pc::planar_to_xrgb(memory.cells.data() + base, 0, 8 * bytes, colours, line);
+            continue;
+        }
+        // A line past the end of the plane goes on at its start.
         for (int b = 0; b < bytes; ++b) {
             const std::uint32_t cell = memory.cells[(base + static_cast<std::size_t>(b)) & 0xFFFF];
             const std::uint32_t nibbles = SPREAD[cell & 0xFF] | SPREAD[(cell >> 8) & 0xFF] << 1 |

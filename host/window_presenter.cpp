@@ -308,6 +308,7 @@ std::string WindowPresenter::open_window(Shown& shown, const OpenRequest& reques
         if (!settings_.fullscreen) SDL_SetWindowSize(shown.window, size.w, size.h);
     }
     shown.has_frame = false;
+    shown.presented.valid = false;
     shown.close_key_sent = false;
     shown.text_scan = 0;
     shown.opened_at = request.at;
@@ -353,6 +354,7 @@ void WindowPresenter::close_window(Shown& shown) {
     shown.direct_surface = nullptr;
     shown.window = nullptr;
     shown.has_frame = false;
+    shown.presented.valid = false;
 }
 
 void WindowPresenter::send_close_key(Shown& shown) {
@@ -373,6 +375,8 @@ void WindowPresenter::handle_event(Shown& shown, const SDL_Event& e) {
             break;
         case SDL_WINDOWEVENT_SIZE_CHANGED:
         case SDL_WINDOWEVENT_EXPOSED:
+            // What the window showed may be gone: drawn again in full.
+            shown.repaint = true;
             render(shown, false);
             break;
         default:

@@ -1,10 +1,13 @@
 #include "host/window_map.h"
 #include "host/window_presenter_state.h"
 #include "host/window_scaler.h"
+#include "pc/frame_pixels.h"
 
 #include <algorithm>
 #include <cstdio>
+#include <cstring>
 #include <string_view>
+#include <utility>
 
 namespace host {
 
@@ -21,6 +24,9 @@ constexpr SDL_Color MAP_BACKGROUND{24, 24, 28, 255};
 constexpr SDL_Color MAP_FRAME{88, 88, 96, 255};
 constexpr SDL_Color VIEW_OUTLINE{255, 255, 85, 255}; // the VGA's yellow
 constexpr SDL_Color VIEW_SHADOW{0, 0, 0, 255};
+// Changed lines of the window surface this close together are sent to the
+// display server as one rectangle.
+constexpr int LINES_SENT_ACROSS_GAP = 8;
 
 void set_draw_colour(SDL_Renderer* r, SDL_Color c) {
     SDL_SetRenderDrawColor(r, c.r, c.g, c.b, c.a);
@@ -89,6 +95,31 @@ bool renders_on_cpu(SDL_Renderer* renderer) {
 
 } // namespace window_detail
 
+bool WindowPresenter::Shown::Presented::shows(const FrameData& next, Size at, bool map) const {
+    if (!valid || !(at == output) || !(next.virtual_screen == virtual_screen)) return false;
+    const pc::Frame& a = next.frame;
+    const pc::Frame& b = frame;
+    if (a.width != b.width || a.height != b.height || a.mode != b.mode ||
+        a.scan_lines_per_row != b.scan_lines_per_row || a.start_address != b.start_address ||
+        a.pel_panning != b.pel_panning || a.bytes_per_line != b.bytes_per_line ||
+        a.palette != b.palette || a.pixels != b.pixels)
+        return false;
+    if (!map) return true;
+    return next.memory && memory &&
+           std::memcmp(next.memory->cells.data(), memory->cells.data(), sizeof memory->cells) == 0;
+}
+
+void WindowPresenter::Shown::Presented::remember(const FrameData& shown, Size at, bool map) {
+    valid = true;
+    output = at;
+    virtual_screen = shown.virtual_screen;
+    frame = shown.frame;
+    if (map && shown.memory) {
+        if (!memory) memory = std::make_unique<pc::VideoMemory>();
+        *memory = *shown.memory;
+    }
+}
+
 void WindowPresenter::render(Shown& shown, bool capture) {
     if (!shown.has_frame || shown.window == nullptr) return;
     const pc::Frame& f = shown.frame.frame;
@@ -102,9 +133,28 @@ void WindowPresenter::render(Shown& shown, bool capture) {
         shown.title = title;
         SDL_SetWindowTitle(shown.window, title.c_str());
     }
-    const bool presented =
-        shown.direct ? render_direct(shown, capture) : render_with_renderer(shown, capture);
-    if (!presented) return;
+    // A frame with the same pixels and view as the one on the screen (the
+    // demo waiting, or 70 Hz content that did not move) is on the screen
+    // already: it counts as shown without being drawn and sent again.
+    Size output;
+    if (shown.direct) {
+        if (const SDL_Surface* surface = SDL_GetWindowSurface(shown.window))
+            output = {surface->w, surface->h};
+    } else if (shown.renderer != nullptr) {
+        SDL_GetRendererOutputSize(shown.renderer, &output.w, &output.h);
+    }
+    const bool map = settings_.map && shown.frame.memory != nullptr;
+    const bool repaint = std::exchange(shown.repaint, false);
+    if (repaint) shown.direct_surface = nullptr; // the borders too
+    if (capture || repaint || !shown.presented.shows(shown.frame, output, map)) {
+        const bool presented =
+            shown.direct ? render_direct(shown, capture) : render_with_renderer(shown, capture);
+        if (!presented) {
+            shown.presented.valid = false;
+            return;
+        }
+        shown.presented.remember(shown.frame, output, map);
+    }
     const auto now = SteadyClock::now();
     if (shown.stats.frames_shown == 0) {
         shown.first_shown = now;
@@ -131,8 +181,33 @@ bool WindowPresenter::render_direct(Shown& shown, bool capture) {
     if (SDL_MUSTLOCK(surface) && SDL_LockSurface(surface) != 0) return false;
     const int pitch = surface->pitch / 4;
     auto* pixels = static_cast<std::uint32_t*>(surface->pixels);
-    shown.scaler.scale(f.pixels.data(), frame, argb_palette(f.palette), {p.w, p.h},
-                       pixels + static_cast<std::ptrdiff_t>(p.y) * pitch + p.x, pitch);
+    std::uint32_t* picture = pixels + static_cast<std::ptrdiff_t>(p.y) * pitch + p.x;
+    // Where the window shows the last frame in the same place and colours,
+    // only the lines of the rows that changed are drawn and sent (and a
+    // capture is of the window as those updates left it).
+    const Shown::Presented& last = shown.presented;
+    const bool in_place = !whole && last.valid && last.output == output &&
+                          last.frame.width == f.width && last.frame.height == f.height &&
+                          last.frame.pixels.size() == f.pixels.size() &&
+                          last.frame.palette == f.palette;
+    std::vector<SDL_Rect> changed;
+    if (in_place) {
+        const auto lines =
+            shown.scaler.scale_changes(f.pixels.data(), last.frame.pixels.data(), frame,
+                                       argb_palette(f.palette), {p.w, p.h}, picture, pitch);
+        for (const PictureScaler::Lines& run : lines) {
+            // Runs a few lines apart go as one: fewer requests to the server.
+            if (!changed.empty() &&
+                run.first - (changed.back().y - p.y + changed.back().h) <= LINES_SENT_ACROSS_GAP)
+                changed.back().h = p.y + run.first + run.count - changed.back().y;
+            else
+                changed.push_back({p.x, p.y + run.first, p.w, run.count});
+        }
+    } else {
+        shown.scaler.scale(f.pixels.data(), frame, argb_palette(f.palette), {p.w, p.h}, picture,
+                           pitch);
+        changed.push_back({p.x, p.y, p.w, p.h});
+    }
     if (capture) {
         std::vector<std::uint32_t> argb(static_cast<std::size_t>(output.w) *
                                         static_cast<std::size_t>(output.h));
@@ -146,9 +221,9 @@ bool WindowPresenter::render_direct(Shown& shown, bool capture) {
         if (!error.empty()) std::fprintf(stderr, "vgapan: window capture: %s\n", error.c_str());
     }
     if (SDL_MUSTLOCK(surface)) SDL_UnlockSurface(surface);
-    const SDL_Rect changed{p.x, p.y, p.w, p.h};
-    return (whole ? SDL_UpdateWindowSurface(shown.window)
-                  : SDL_UpdateWindowSurfaceRects(shown.window, &changed, 1)) == 0;
+    if (whole) return SDL_UpdateWindowSurface(shown.window) == 0;
+    return changed.empty() || SDL_UpdateWindowSurfaceRects(shown.window, changed.data(),
+                                                           static_cast<int>(changed.size())) == 0;
 }
 
 bool WindowPresenter::render_with_renderer(Shown& shown, bool capture) {
@@ -172,12 +247,7 @@ bool WindowPresenter::render_with_renderer(Shown& shown, bool capture) {
     void* texels = nullptr;
     int pitch = 0;
     if (SDL_LockTexture(shown.frame_texture.get(), nullptr, &texels, &pitch) == 0) {
-        for (int y = 0; y < frame.h; ++y) {
-            auto* row = reinterpret_cast<std::uint32_t*>(static_cast<unsigned char*>(texels) +
-                                                         static_cast<std::ptrdiff_t>(y) * pitch);
-            const std::uint8_t* src = f.pixels.data() + static_cast<std::size_t>(y) * frame.w;
-            for (int x = 0; x < frame.w; ++x) row[x] = colours[src[x] & 15];
-        }
+        pc::frame_to_xrgb(f, static_cast<std::uint32_t*>(texels), pitch / 4);
         SDL_UnlockTexture(shown.frame_texture.get());
     }
 

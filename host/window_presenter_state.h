@@ -57,6 +57,21 @@ struct WindowPresenter::Shown {
 
     FrameData frame;
     bool has_frame = false;
+    // What the window shows now, so that a frame identical to it is not
+    // drawn and sent again; `repaint` asks for the next one to be drawn
+    // whatever (the window was exposed or resized).
+    struct Presented {
+        bool valid = false;
+        pc::Frame frame; // its pixels and view; the frame number and time do not count
+        std::unique_ptr<pc::VideoMemory> memory;
+        Size virtual_screen;
+        Size output;
+        // Whether `next`, drawn at `output` (with the map: from its memory),
+        // gives exactly the picture shown now.
+        bool shows(const FrameData& next, Size output, bool map) const;
+        void remember(const FrameData& shown, Size output, bool map);
+    } presented;
+    bool repaint = false;
     std::string title;
     bool close_key_sent = false;
     std::uint8_t text_scan = 0; // scan code of the key whose character comes as text
