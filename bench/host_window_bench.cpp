@@ -40,8 +40,9 @@ void set_bytes(benchmark::State& state, std::size_t bytes) {
     state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * bytes));
 }
 
-// The loop of the renderer path in window_presenter_draw.cpp, as it is
-// there: one palette look-up per pixel into the locked texture.
+// A plain per-pixel palette look-up, as the window's renderer path filled
+// its texture before it used pc's conversion: the baseline that conversion
+// is measured against.
 void BM_HostTextureLoop(benchmark::State& state) {
     HostFrame h(static_cast<std::uint8_t>(state.range(0)));
     const pc::Frame& f = h.frame();
