@@ -67,41 +67,25 @@ int function_number(Key k) {
 // Scan codes as the PC BIOS reports the key, with Ctrl, then Alt, then Shift
 // taking precedence where the keyboard has a code for the combination.
 std::uint8_t scan_code(Key key, Modifiers mods) {
-    if (is_function_key(key)) {
-        const int n = function_number(key);
-        struct Row {
-            std::uint8_t f1_to_f10;
-            std::uint8_t f11;
-        };
-        const Row row = mods.ctrl    ? Row{0x5E, 0x89}
-                        : mods.alt   ? Row{0x68, 0x8B}
-                        : mods.shift ? Row{0x54, 0x87}
-                                     : Row{scan::F1, scan::F11};
-        return static_cast<std::uint8_t>(n < 10 ? row.f1_to_f10 + n : row.f11 + (n - 10));
-    }
-    struct Codes {
-        std::uint8_t plain, ctrl, alt; // 0: the combination has no code of its own
-    };
+    if (is_function_key(key))
+        return function_key_scan(function_number(key), mods.shift, mods.ctrl, mods.alt);
     // In the order of Key, Up to Centre.
     static_assert(static_cast<int>(Key::Centre) == 10);
-    static constexpr std::array<Codes, 11> cursor_keys = {{
-        {scan::UP, 0x8D, 0x98},
-        {scan::DOWN, 0x91, 0xA0},
-        {scan::LEFT, 0x73, 0x9B},
-        {scan::RIGHT, 0x74, 0x9D},
-        {scan::HOME, 0x77, 0x97},
-        {scan::END, 0x75, 0x9F},
-        {scan::PAGE_UP, 0x84, 0x99},
-        {scan::PAGE_DOWN, 0x76, 0xA1},
-        {scan::INSERT, 0x92, 0xA2},
-        {scan::DELETE, 0x93, 0xA3},
-        {scan::CENTRE, 0x8F, 0},
+    static constexpr std::array<CursorCodes, 11> cursor_keys = {{
+        cursor::UP,
+        cursor::DOWN,
+        cursor::LEFT,
+        cursor::RIGHT,
+        cursor::HOME,
+        cursor::END,
+        cursor::PAGE_UP,
+        cursor::PAGE_DOWN,
+        cursor::INSERT,
+        cursor::DELETE,
+        cursor::CENTRE,
     }};
     if (key == Key::ShiftTab) return scan::SHIFT_TAB;
-    const Codes& c = cursor_keys[static_cast<std::size_t>(key)];
-    if (mods.ctrl && c.ctrl != 0) return c.ctrl;
-    if (mods.alt && c.alt != 0) return c.alt;
-    return c.plain;
+    return cursor_keys[static_cast<std::size_t>(key)].with(mods.ctrl, mods.alt);
 }
 
 template <typename Code, std::size_t N>

@@ -1,6 +1,7 @@
 // Turning the bytes of a host input stream into PC keystrokes.
 #pragma once
 
+#include "host/pc_scan_codes.h"
 #include "pc/keyboard.h"
 
 #include <chrono>
@@ -13,25 +14,6 @@
 namespace host {
 
 using KeyClock = std::chrono::steady_clock;
-
-// PC scan codes of the keys that have no character code.
-namespace scan {
-inline constexpr std::uint8_t SHIFT_TAB = 0x0F;
-inline constexpr std::uint8_t F1 = 0x3B; // F1 to F10 are 3Bh to 44h
-inline constexpr std::uint8_t HOME = 0x47;
-inline constexpr std::uint8_t UP = 0x48;
-inline constexpr std::uint8_t PAGE_UP = 0x49;
-inline constexpr std::uint8_t LEFT = 0x4B;
-inline constexpr std::uint8_t CENTRE = 0x4C; // keypad 5
-inline constexpr std::uint8_t RIGHT = 0x4D;
-inline constexpr std::uint8_t END = 0x4F;
-inline constexpr std::uint8_t DOWN = 0x50;
-inline constexpr std::uint8_t PAGE_DOWN = 0x51;
-inline constexpr std::uint8_t INSERT = 0x52;
-inline constexpr std::uint8_t DELETE = 0x53;
-inline constexpr std::uint8_t F11 = 0x85;
-inline constexpr std::uint8_t F12 = 0x86;
-} // namespace scan
 
 // A terminal's keys: Enter (CR or LF) is 13, Backspace (DEL) is 8, escape
 // sequences of the cursor, editing and function keys become 0 and the PC

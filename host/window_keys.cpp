@@ -1,6 +1,6 @@
 #include "host/window_keys.h"
 
-#include "host/key_decoder.h"
+#include "host/pc_scan_codes.h"
 #include "pc/console.h"
 
 #include <array>
@@ -31,38 +31,13 @@ KeyDown nothing() {
 
 // F1 to F12: the BIOS gives each combination its own scan code.
 KeyDown function_key(int n, Modifiers m) {
-    struct Row {
-        std::uint8_t f1_to_f10;
-        std::uint8_t f11;
-    };
-    const Row row = m.ctrl    ? Row{0x5E, 0x89}
-                    : m.alt   ? Row{0x68, 0x8B}
-                    : m.shift ? Row{0x54, 0x87}
-                              : Row{scan::F1, scan::F11};
-    return key(0, static_cast<std::uint8_t>(n < 10 ? row.f1_to_f10 + n : row.f11 + (n - 10)));
+    return key(0, function_key_scan(n, m.shift, m.ctrl, m.alt));
 }
 
-// The cursor and editing keys, with the codes of their Ctrl and Alt forms
-// (0 where the keyboard has none of its own).
-struct CursorCodes {
-    std::uint8_t plain, ctrl, alt;
-};
 KeyDown cursor_key(CursorCodes c, Modifiers m) {
-    if (m.ctrl && c.ctrl != 0) return key(0, c.ctrl);
-    if (m.alt && c.alt != 0) return key(0, c.alt);
-    return key(0, c.plain);
+    return key(0, c.with(m.ctrl, m.alt));
 }
-constexpr CursorCodes UP{scan::UP, 0x8D, 0x98};
-constexpr CursorCodes DOWN{scan::DOWN, 0x91, 0xA0};
-constexpr CursorCodes LEFT{scan::LEFT, 0x73, 0x9B};
-constexpr CursorCodes RIGHT{scan::RIGHT, 0x74, 0x9D};
-constexpr CursorCodes HOME{scan::HOME, 0x77, 0x97};
-constexpr CursorCodes END{scan::END, 0x75, 0x9F};
-constexpr CursorCodes PAGE_UP{scan::PAGE_UP, 0x84, 0x99};
-constexpr CursorCodes PAGE_DOWN{scan::PAGE_DOWN, 0x76, 0xA1};
-constexpr CursorCodes INSERT{scan::INSERT, 0x92, 0xA2};
-constexpr CursorCodes DELETE{scan::DELETE, 0x93, 0xA3};
-constexpr CursorCodes CENTRE{scan::CENTRE, 0x8F, 0};
+using namespace cursor;
 
 // The keypad without Num Lock (or with Shift) is the cursor block.
 std::optional<CursorCodes> keypad_cursor(SDL_Keycode k) {
