@@ -4,6 +4,7 @@
 
 #include <chrono>
 #include <cstdint>
+#include <thread>
 
 namespace {
 
@@ -44,6 +45,48 @@ TEST(RealClock, WaitSleepsToTheInstantAndNeverBackwards) {
     clock.wait_until(start);
     EXPECT_LT(std::chrono::steady_clock::now() - t1, std::chrono::milliseconds(20));
     EXPECT_GE(clock.now_ticks(), target);
+}
+
+// A host stall (here a 30 ms sleep between two looks at the clock) moves
+// emulated time on by one step only. The time let slip is made up by
+// shortening the next waits to half, until emulated time is host time again.
+TEST(RealClock, AHostStallIsLetSlipAndMadeUpAfterwards) {
+    using std::chrono::milliseconds;
+    RealClock clock;
+    const std::uint64_t before = clock.now_ticks();
+    std::this_thread::sleep_for(milliseconds(30));
+    const std::uint64_t after = clock.now_ticks();
+    EXPECT_EQ(after - before, RealClock::MAX_STEP_TICKS);
+    EXPECT_GE(clock.lag_ticks() + RealClock::MAX_STEP_TICKS, RealClock::ticks_from_ns(30'000'000));
+
+    const auto slept_for = [&](std::uint64_t ticks) {
+        const auto t0 = std::chrono::steady_clock::now();
+        clock.wait_until(clock.now_ticks() + ticks);
+        return std::chrono::steady_clock::now() - t0;
+    };
+    const std::uint64_t ms20 = pc::TICKS_PER_SECOND / 50;
+    const auto first = slept_for(ms20);
+    EXPECT_GE(first, milliseconds(9));
+    EXPECT_LT(first, milliseconds(15));
+    for (int i = 0; i < 3 && clock.lag_ticks() > 0; ++i) static_cast<void>(slept_for(ms20));
+    EXPECT_EQ(clock.lag_ticks(), 0U);
+    const auto evened = slept_for(ms20);
+    EXPECT_GE(evened, milliseconds(19));
+    EXPECT_LT(evened, milliseconds(25));
+
+    // Short gaps are host time exactly: nothing slips.
+    for (int i = 0; i < 1000; ++i) static_cast<void>(clock.now_ticks());
+    EXPECT_EQ(clock.lag_ticks(), 0U);
+}
+
+// A long pause (a stopped process) is not raced through afterwards: only a
+// tenth of a second of it is made up.
+TEST(RealClock, ALongPauseIsForgivenBeyondATenthOfASecond) {
+    RealClock clock;
+    static_cast<void>(clock.now_ticks());
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    static_cast<void>(clock.now_ticks());
+    EXPECT_EQ(clock.lag_ticks(), RealClock::MAX_LAG_TICKS);
 }
 
 } // namespace
