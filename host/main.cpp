@@ -20,6 +20,7 @@
 #include <iostream>
 #include <memory>
 #include <optional>
+#include <sstream>
 #include <unistd.h>
 
 namespace {
@@ -64,7 +65,11 @@ int run(const host::Options& options, host::Backend& backend) {
     if (options.frames) machine.keyboard().set_frame_limit(*options.frames);
 
     host::EndOfDemoDumps dumps({options.dump_vram, options.dump_state, options.screenshot});
-    machine.set_leaving_graphics_hook([&] { dumps.write(machine, std::cerr); });
+    // The files are written while the graphics mode still stands; a message
+    // about one is given at the end, where the return to text mode cannot
+    // clear it from the terminal.
+    std::ostringstream dump_messages;
+    machine.set_leaving_graphics_hook([&] { dumps.write(machine, dump_messages); });
 
     int code = 0;
     try {
@@ -73,6 +78,7 @@ int run(const host::Options& options, host::Backend& backend) {
         code = exit.code;
     }
     terminal.restore();
+    std::cerr << dump_messages.str() << std::flush;
     if (dumps.failed() && code == 0) code = EXIT_HOST_FAILURE;
     if (recorder) {
         std::string error;

@@ -1,6 +1,7 @@
 #include "host/stdout_output.h"
 
 #include "host/fd_io.h"
+#include "host/terminal_display.h"
 
 #include <unistd.h>
 
@@ -9,6 +10,9 @@ namespace host {
 StdoutOutput::StdoutOutput(int fd) : fd_(fd), terminal_(::isatty(fd) != 0) {}
 
 bool StdoutOutput::write(std::string_view text) {
+    // While the terminal display shows the picture, text waits for the
+    // primary screen.
+    if (TerminalDisplay::hold_for_terminal(fd_, text)) return true;
     return write_all(fd_, text.data(), text.size());
 }
 

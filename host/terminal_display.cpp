@@ -6,7 +6,9 @@
 #include <algorithm>
 #include <csignal>
 #include <cstdlib>
+#include <cstring>
 #include <sys/ioctl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace host {
@@ -30,6 +32,25 @@ void on_window_change(int) {
 
 // The display that has the terminal, for the host's terminal restore.
 std::atomic<TerminalDisplay*> display_with_screen{nullptr};
+
+// Guards held text against the display giving the terminal back meanwhile.
+std::mutex held_mutex;
+
+// What a signal handler writes to give the terminal back: the leave sequence
+// and then as much held text as fits. Plain static storage, so that the
+// handler can write it at any moment.
+constexpr std::size_t SIGNAL_HELD_CAPACITY = 8192;
+char signal_restore[sizeof LEAVE_SEQUENCE - 1 + SIGNAL_HELD_CAPACITY];
+std::size_t signal_restore_size = 0;
+
+// The same terminal: one descriptor, or two that open the same device.
+bool same_terminal(int a, int b) {
+    if (a == b) return true;
+    struct stat sa {};
+    struct stat sb {};
+    return ::isatty(a) != 0 && ::isatty(b) != 0 && ::fstat(a, &sa) == 0 && ::fstat(b, &sb) == 0 &&
+           sa.st_rdev == sb.st_rdev;
+}
 
 void give_back_screen() {
     if (TerminalDisplay* d = display_with_screen.load()) d->release();
@@ -107,9 +128,13 @@ void TerminalDisplay::start() {
     if (!active_.load()) {
         if (!send(ENTER_SEQUENCE)) return;
         // From now on every way out gives the screen back, a signal's too.
+        std::lock_guard lock(held_mutex);
+        held_.clear();
+        std::memcpy(signal_restore, LEAVE_SEQUENCE, sizeof LEAVE_SEQUENCE - 1);
+        signal_restore_size = sizeof LEAVE_SEQUENCE - 1;
         display_with_screen.store(this);
-        TerminalMode::set_screen_restore(give_back_screen, LEAVE_SEQUENCE,
-                                         sizeof LEAVE_SEQUENCE - 1, fd_);
+        TerminalMode::set_screen_restore(give_back_screen, signal_restore, signal_restore_size,
+                                         fd_);
     } else if (!send("\x1b[0m\x1b[2J")) {
         return;
     }
@@ -141,10 +166,33 @@ void TerminalDisplay::release() {
     if (!active_.load()) return;
     stop_drawing();
     active_.store(false);
-    TerminalDisplay* self = this;
-    if (display_with_screen.compare_exchange_strong(self, nullptr))
-        TerminalMode::clear_screen_restore();
-    send(LEAVE_SEQUENCE);
+    std::string held;
+    {
+        std::lock_guard lock(held_mutex);
+        TerminalDisplay* self = this;
+        if (display_with_screen.compare_exchange_strong(self, nullptr))
+            TerminalMode::clear_screen_restore();
+        held.swap(held_);
+    }
+    // What came for the terminal meanwhile goes to the primary screen.
+    if (send(LEAVE_SEQUENCE) && !held.empty()) send(held);
+}
+
+bool TerminalDisplay::hold_for_terminal(int fd, std::string_view text) {
+    if (display_with_screen.load() == nullptr) return false;
+    std::lock_guard lock(held_mutex);
+    TerminalDisplay* d = display_with_screen.load();
+    if (d == nullptr || !same_terminal(d->fd_, fd)) return false;
+    d->held_.append(text);
+    // Longer bytes for a signal handler; the ones before stay valid.
+    const std::size_t room = sizeof signal_restore - signal_restore_size;
+    if (room > 0 && !text.empty()) {
+        const std::size_t n = std::min(room, text.size());
+        std::memcpy(signal_restore + signal_restore_size, text.data(), n);
+        signal_restore_size += n;
+        TerminalMode::grow_screen_restore(signal_restore_size);
+    }
+    return true;
 }
 
 void TerminalDisplay::present(const pc::Frame& frame, const pc::VideoMemory&) {
@@ -214,7 +262,7 @@ void TerminalDisplay::draw(const pc::Frame& frame, bool relayout) {
     if (encoder_.last_was_full()) ++statistics_.full_redraws;
 }
 
-bool TerminalDisplay::send(const std::string& bytes) {
+bool TerminalDisplay::send(std::string_view bytes) {
     return write_all(fd_, bytes.data(), bytes.size());
 }
 

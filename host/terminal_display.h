@@ -18,6 +18,7 @@
 #include <mutex>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <thread>
 
 namespace host {
@@ -56,6 +57,14 @@ public:
     // cancel an escape sequence or synchronized update cut off half way.
     static const char* restore_sequence();
 
+    // Text for the terminal on `fd` (console output, a message) while a
+    // display shows the picture there: it would be drawn over and vanish
+    // with the alternate screen, so it is held and written, in order, once
+    // the terminal is given back, whichever way that happens (a signal
+    // handler's restore writes it too). False when no display holds the
+    // terminal: the caller writes the text itself.
+    static bool hold_for_terminal(int fd, std::string_view text);
+
     ColourDepth depth() const { return depth_; }
     bool active() const { return active_.load(); }
 
@@ -72,7 +81,7 @@ private:
     void stop_drawing();
     void draw_loop();
     void draw(const pc::Frame& frame, bool relayout);
-    bool send(const std::string& bytes);
+    bool send(std::string_view bytes);
 
     int fd_;
     ColourDepth depth_;
@@ -88,6 +97,9 @@ private:
     bool stop_ = false;
     std::atomic<std::int64_t> next_due_ns_{0};
     std::thread drawer_;
+
+    // Text held while the display has the terminal (see hold_for_terminal).
+    std::string held_;
 
     // The drawing thread's own.
     pc::Frame current_;

@@ -30,15 +30,21 @@ struct CellGrid {
     bool operator==(const CellGrid&) const = default;
 };
 
-// The colour index a half cell shows, given how many of its pixels have each
-// index. Index 0, the colour a mode set clears the screen to, shows only
-// where nothing else is: a one-pixel line or a small slug in a cell that is
-// mostly background keeps its colour. Among the others the most frequent
-// wins, the lower index on a tie.
-std::uint8_t choose_colour(const std::array<int, 16>& counts);
-
 // Maps frame pixels onto the cells of a layout. Each half cell covers a block
 // of pixels (one pixel at least, when the picture is enlarged).
+//
+// A reduced half cell shows a colour other than 0 (the colour a mode set
+// clears the screen to) only for a run of that colour (its pixels joined
+// side by side or corner to corner) that is a line or a body rather than a
+// speck: a run of at least as many pixels as the half cell is wide and tall
+// together, or one at least two pixels thick somewhere (a 2 × 2 square of it).
+// Such a run shows where at least half as many of its pixels lie in the half
+// cell as the half cell is wide or tall, whichever is less, so a one-pixel
+// line fills one half cell across and not two; a run smaller than that shows
+// where a quarter of it lies. Among the colours that qualify the most
+// frequent wins, the lower index on a tie; where none does, colour 0. So the
+// scattered one-pixel arcs that trails leave behind give way to the
+// background, while a border, a diagonal or a slug of any size stays.
 class CellSampler {
 public:
     CellSampler(int frame_width, int frame_height, const PictureLayout& layout);
@@ -58,6 +64,14 @@ private:
         int end;
     };
     static std::vector<Span> spans(int pixels, int parts);
+    std::uint8_t reduce(const pc::Frame& frame, const Span& columns, const Span& rows) const;
+    bool shows(const pc::Frame& frame, std::uint8_t colour, const Span& columns,
+               const Span& rows) const;
+    struct Run {
+        int pixels; // all of them, or `limit` where there are more
+        bool thick; // a 2 × 2 square of the colour somewhere
+    };
+    Run follow_run(const pc::Frame& frame, int x, int y, int limit) const;
 
     int frame_width_;
     int frame_height_;
@@ -65,6 +79,16 @@ private:
     std::vector<Span> columns_; // pixel columns of each cell column
     std::vector<Span> halves_;  // pixel rows of each half-cell row
     mutable std::vector<std::uint8_t> scratch_;
+    // For following runs: a mark per frame pixel (the pass that reached it)
+    // and per pixel of the half cell, and the pixels still to visit.
+    mutable std::vector<std::uint32_t> reached_;
+    mutable std::uint32_t pass_ = 0;
+    mutable std::vector<std::uint8_t> in_cell_;
+    struct Pixel {
+        int x;
+        int y;
+    };
+    mutable std::vector<Pixel> pending_;
 };
 
 } // namespace host

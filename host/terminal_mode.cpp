@@ -1,5 +1,6 @@
 #include "host/terminal_mode.h"
 
+#include <atomic>
 #include <csignal>
 #include <termios.h>
 #include <unistd.h>
@@ -15,7 +16,8 @@ volatile std::sig_atomic_t settings_saved = 0;
 
 void (*screen_give_back)() = nullptr;
 const char* screen_bytes = nullptr;
-std::size_t screen_size = 0;
+std::atomic<std::size_t> screen_size{0}; // grows while the screen is taken
+static_assert(std::atomic<std::size_t>::is_always_lock_free, "read by signal handlers");
 int screen_fd = -1;
 volatile std::sig_atomic_t screen_taken = 0;
 
@@ -29,6 +31,10 @@ void TerminalMode::set_screen_restore(void (*give_back)(), const char* bytes, st
     screen_size = size;
     screen_fd = fd;
     screen_taken = 1;
+}
+
+void TerminalMode::grow_screen_restore(std::size_t size) noexcept {
+    screen_size.store(size);
 }
 
 void TerminalMode::clear_screen_restore() noexcept {
@@ -74,7 +80,7 @@ void TerminalMode::restore_from_signal() noexcept {
     if (screen_taken != 0) {
         screen_taken = 0;
         // Best effort: a signal handler has no one to report a failure to.
-        const ssize_t written = ::write(screen_fd, screen_bytes, screen_size);
+        const ssize_t written = ::write(screen_fd, screen_bytes, screen_size.load());
         (void)written;
     }
     if (settings_saved == 0) return;

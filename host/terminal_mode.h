@@ -30,6 +30,9 @@ public:
     // bytes must stay valid until cleared.
     static void set_screen_restore(void (*give_back)(), const char* bytes, std::size_t size,
                                    int fd) noexcept;
+    // More bytes at the same address are ready (the first ones unchanged):
+    // the restore writes them too, with no moment where it is unset.
+    static void grow_screen_restore(std::size_t size) noexcept;
     static void clear_screen_restore() noexcept;
 };
 

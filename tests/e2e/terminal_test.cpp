@@ -11,10 +11,14 @@
 
 #include <gtest/gtest.h>
 
+#include <arpa/inet.h>
 #include <atomic>
 #include <csignal>
 #include <fstream>
+#include <netinet/in.h>
 #include <optional>
+#include <poll.h>
+#include <sys/socket.h>
 #include <thread>
 #include <unistd.h>
 
@@ -34,8 +38,11 @@ std::string quoted(const std::string& s) {
 // keeps the pane open afterwards.
 class Pane {
 public:
+    // `input` redirects the program's standard input, in the syntax of
+    // `shell`.
     Pane(int columns, int rows, const std::vector<std::string>& environment,
-         const std::vector<std::string>& args)
+         const std::vector<std::string>& args, const std::string& input = "",
+         const std::string& shell = "sh")
         : columns_(columns), rows_(rows) {
         static std::atomic<int> count{0};
         socket_ = "vgapan-term-" + std::to_string(::getpid()) + "-" + std::to_string(count++);
@@ -44,10 +51,12 @@ public:
         for (const auto& e : environment) command += " " + quoted(e);
         command += " " + quoted(VGAPAN_BINARY);
         for (const auto& a : args) command += " " + quoted(a);
+        if (!input.empty()) command += " " + input;
         std::ofstream(dir_.file("run.sh"))
             << "trap : INT\n"
             << "stty -g > " << quoted(dir_.file("before")) << "\n"
-            << "sh -c " << quoted("echo $$ > " + quoted(dir_.file("pid")) + "; " + command) << "\n"
+            << shell << " -c " << quoted("echo $$ > " + quoted(dir_.file("pid")) + "; " + command)
+            << "\n"
             << "echo $? > " << quoted(dir_.file("rc.tmp")) << "\n"
             << "stty -g > " << quoted(dir_.file("after")) << "\n"
             << "mv " << quoted(dir_.file("rc.tmp")) << " " << quoted(dir_.file("rc")) << "\n"
@@ -352,7 +361,11 @@ TEST(TerminalDisplay, EveryWayOutOfTheDemoGivesTheTerminalBack) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         // Without --display: auto chooses the terminal.
-        Pane pane(80, 24, {"COLORTERM=truecolor", "TERM=xterm-256color"}, {});
+        // (A sanitizer build reports the fatal signal: in plain text, please.)
+        Pane pane(80, 24,
+                  {"COLORTERM=truecolor", "TERM=xterm-256color", "ASAN_OPTIONS=color=never",
+                   "UBSAN_OPTIONS=color=never"},
+                  {});
         ASSERT_TRUE(pane.started());
         answer(pane, "3");
         ASSERT_TRUE(pane.wait_for_flag("alternate_on", "1", 5s));
@@ -412,6 +425,66 @@ TEST(TerminalDisplay, AResizeLaysThePictureOutAgain) {
             if (r < layout.top || r >= layout.top + layout.rows) {
                 EXPECT_EQ(screen.at(col, r).background, Colour{}) << col << ',' << r;
             }
+}
+
+TEST(TerminalDisplay, ARuntimeErrorDuringTheDemoIsShownOnThePrimaryScreen) {
+    // The keys come over a connection that is then reset: the next key read
+    // fails, and the program ends with its run-time error message while the
+    // picture is shown.
+    const int listener = ::socket(AF_INET, SOCK_STREAM, 0);
+    ASSERT_GE(listener, 0);
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    socklen_t length = sizeof address;
+    ASSERT_EQ(::bind(listener, reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
+    ASSERT_EQ(::listen(listener, 1), 0);
+    ASSERT_EQ(::getsockname(listener, reinterpret_cast<sockaddr*>(&address), &length), 0);
+    const std::string port = std::to_string(ntohs(address.sin_port));
+
+    Pane pane(100, 40, {"COLORTERM=truecolor", "TERM=xterm-256color"},
+              {"--display=terminal", "--seed=4"}, "</dev/tcp/127.0.0.1/" + port, "bash");
+    ASSERT_TRUE(pane.started());
+    pollfd waiting{listener, POLLIN, 0};
+    ASSERT_EQ(::poll(&waiting, 1, 5000), 1) << pane.text();
+    const int keys = ::accept(listener, nullptr, nullptr);
+    ::close(listener);
+    ASSERT_GE(keys, 0);
+    const std::string answers = "\n\n\n\n\ny\n";
+    ASSERT_EQ(::write(keys, answers.data(), answers.size()), static_cast<ssize_t>(answers.size()));
+    ASSERT_TRUE(pane.wait_for_flag("alternate_on", "1", 5s)) << pane.text();
+    std::this_thread::sleep_for(500ms);
+    // Closed with a linger of 0: the connection is reset, not ended.
+    const linger reset{1, 0};
+    ::setsockopt(keys, SOL_SOCKET, SO_LINGER, &reset, sizeof reset);
+    ::close(keys);
+
+    ASSERT_EQ(pane.wait_for_exit(10s), 100);
+    EXPECT_EQ(pane.flag("alternate_on"), "0");
+    EXPECT_EQ(pane.flag("cursor_flag"), "1");
+    const std::string text = pane.text();
+    const std::size_t at = text.find("Runtime error 100 at ");
+    ASSERT_NE(at, std::string::npos) << text;
+    EXPECT_EQ(at, text.rfind("Runtime error 100 at ")) << text;
+    // After the dialogue, where the program left off.
+    EXPECT_LT(text.find("Which mode (1-2 only) [1]: "), at) << text;
+}
+
+// A file that cannot be written is reported where it can be read: after the
+// return to text mode, which clears the screen.
+TEST(TerminalDisplay, AFailedScreenshotIsReportedAfterTheTerminalComesBack) {
+    Pane pane(100, 40, {"COLORTERM=truecolor", "TERM=xterm-256color"},
+              {"--display=terminal", "--seed=4", "--screenshot=/dev/full"});
+    ASSERT_TRUE(pane.started());
+    answer(pane, "2");
+    ASSERT_TRUE(pane.wait_for_flag("alternate_on", "1", 5s));
+    std::this_thread::sleep_for(300ms);
+    pane.keys({"q"});
+    ASSERT_EQ(pane.wait_for_exit(10s), 1);
+    EXPECT_EQ(pane.flag("alternate_on"), "0");
+    const std::string text = pane.text();
+    EXPECT_NE(text.find("vgapan: --screenshot: cannot write '/dev/full'"), std::string::npos)
+        << text;
 }
 
 } // namespace

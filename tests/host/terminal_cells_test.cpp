@@ -1,9 +1,11 @@
 // Frame pixels to cells: each half cell's colour taken from the pixels it
 // covers, so that thin lines, single pixels and small slugs stay visible.
 #include "host/terminal_display_cells.h"
+#include "programs/demo_machine.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <set>
 
 namespace {
@@ -45,6 +47,10 @@ struct Halves {
     }
 };
 
+void line_across(pc::Frame& f, int y, std::uint8_t colour) {
+    for (int x = 0; x < f.width; ++x) set_pixel(f, x, y, colour);
+}
+
 Halves sample(const pc::Frame& f, const PictureLayout& layout) {
     const CellSampler sampler(f.width, f.height, layout);
     Halves h{layout.columns, 2 * layout.rows, {}};
@@ -52,20 +58,69 @@ Halves sample(const pc::Frame& f, const PictureLayout& layout) {
     return h;
 }
 
-TEST(TerminalCells, BackgroundShowsOnlyWhereNothingElseIs) {
+TEST(TerminalCells, LinesAndBodiesShowButSpecksGiveWayToTheBackground) {
+    // 24 × 24 pixels on 4 × 2 cells: half cells of 6 × 6. The case draws
+    // around the half cell at column 1, half row 1 (pixels 6 to 11 each way).
     struct Case {
-        std::array<int, 16> counts;
+        const char* what;
+        std::vector<std::pair<int, int>> pixels; // in colour 9 unless drawn below
+        void (*draw)(pc::Frame&);
         std::uint8_t expected;
     };
     const Case cases[] = {
-        {{}, 0},
-        {{36}, 0},
-        {{35, 1}, 1},             // one pixel of a line among background
-        {{20, 0, 0, 8, 0, 8}, 3}, // equal counts: the lower index
-        {{2, 0, 5, 0, 9}, 4},     // the most frequent of the others
-        {{0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 1}, 15},
+        {"nothing", {}, nullptr, 0},
+        {"a single pixel", {{8, 8}}, nullptr, 0},
+        {"a short one-pixel arc, as a trail leaves",
+         {{7, 9}, {8, 8}, {9, 8}, {10, 8}, {11, 9}},
+         nullptr,
+         0},
+        {"isolated pixels, many of them",
+         {{6, 6}, {8, 6}, {10, 6}, {6, 9}, {8, 9}, {10, 9}, {7, 11}, {11, 11}},
+         nullptr,
+         0},
+        {"a 2 x 2 square (a tiny slug)", {{8, 8}, {9, 8}, {8, 9}, {9, 9}}, nullptr, 9},
+        {"a 2 x 2 square across the corner", {{5, 5}, {6, 5}, {5, 6}, {6, 6}}, nullptr, 9},
+        {"all of it",
+         {},
+         [](pc::Frame& f) {
+             for (int y = 6; y < 12; ++y)
+                 for (int x = 6; x < 12; ++x) set_pixel(f, x, y, 7);
+         },
+         7},
+        {"a line across the picture", {}, [](pc::Frame& f) { line_across(f, 8, 2); }, 2},
+        {"a long diagonal that only clips the corner",
+         {},
+         [](pc::Frame& f) {
+             for (int x = 0; x < 20; ++x) set_pixel(f, x, x + 4, 2);
+         },
+         0},
+        {"a line beside more pixels of specks",
+         {{7, 8}, {9, 8}, {11, 8}, {7, 10}, {9, 10}, {11, 10}, {6, 11}},
+         [](pc::Frame& f) { line_across(f, 6, 2); },
+         2},
+        {"two lines: the one with more pixels",
+         {},
+         [](pc::Frame& f) {
+             line_across(f, 7, 3);
+             for (int y = 0; y < 24; ++y) set_pixel(f, 9, y, 5);
+         },
+         5},
+        {"two lines, equal counts: the lower index",
+         {},
+         [](pc::Frame& f) {
+             line_across(f, 9, 5);
+             line_across(f, 7, 3);
+         },
+         3},
     };
-    for (const Case& c : cases) EXPECT_EQ(host::choose_colour(c.counts), c.expected);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        pc::Frame f = blank_frame(24, 24);
+        for (const auto& [x, y] : c.pixels) set_pixel(f, x, y, 9);
+        if (c.draw != nullptr) c.draw(f);
+        const Halves h = sample(f, {0, 0, 4, 2});
+        EXPECT_EQ(h.at(1, 1), c.expected);
+    }
 }
 
 TEST(TerminalCells, OnePixelLinesFillOneRowOrColumnOfHalfCells) {
@@ -109,6 +164,9 @@ TEST(TerminalCells, DiagonalLineStaysUnbroken) {
     }
     EXPECT_EQ(rows.size(), 48u);
     EXPECT_EQ(columns.size(), 64u);
+    // And it stays one half cell thin: a staircase, one step per column
+    // with a few doubled where it changes row.
+    EXPECT_LE(h.where(15).size(), 64u + 48u / 2) << "the line has thickened";
 }
 
 TEST(TerminalCells, SmallSlugKeepsItsColourAndPlace) {
@@ -126,6 +184,53 @@ TEST(TerminalCells, SmallSlugKeepsItsColourAndPlace) {
             for (const auto& [c, r] : red) {
                 EXPECT_NEAR((c + 0.5) * 320 / 64.0, x0 + 3.5, 320 / 64.0 + 3.5);
                 EXPECT_NEAR((r + 0.5) * 200 / 48.0, y0 + 3, 200 / 48.0 + 3);
+            }
+        }
+    }
+}
+
+TEST(TerminalCells, ColouredHalfCellsOfATracesRunKeepToThePicture) {
+    // With traces on, the trails leave one-pixel arcs all over the picture.
+    // Drawn as whole half cells they would flood it; the share of coloured
+    // half cells must stay near the share of coloured pixels. It may exceed
+    // it by what the one-pixel lines that must stay take: up to four lines
+    // across the picture (two edges of the border, the two diagonals), each
+    // a row or column of half cells, and a little for slug edges rounded up.
+    struct Run {
+        const char* mode;
+        std::uint64_t frames;
+    };
+    const Run runs[] = {{"1", 600}, {"2", 600}, {"3", 600}};
+    const host::TerminalSize terminals[] = {{80, 24}, {100, 40}, {200, 60}};
+    for (const Run& run : runs) {
+        std::vector<pc::Frame> frames;
+        test::DemoMachine m(4);
+        m.display.on_present = [&](const pc::Frame& f, const pc::VideoMemory&) {
+            if (f.number % 100 == 0) frames.push_back(f);
+        };
+        m.answer("", "", "", "", "", 'y', run.mode);
+        m.run(run.frames);
+        ASSERT_GE(frames.size(), 5u);
+        for (const host::TerminalSize& terminal : terminals) {
+            const PictureLayout layout = host::fit_picture(terminal);
+            for (const pc::Frame& f : frames) {
+                SCOPED_TRACE("mode " + std::string(run.mode) + ", " +
+                             std::to_string(terminal.columns) + " x " +
+                             std::to_string(terminal.rows) + ", frame " + std::to_string(f.number));
+                const double pixels =
+                    static_cast<double>(std::count_if(f.pixels.begin(), f.pixels.end(),
+                                                      [](std::uint8_t p) { return p != 0; })) /
+                    static_cast<double>(f.pixels.size());
+                const Halves h = sample(f, layout);
+                const double halves =
+                    static_cast<double>(std::count_if(h.colour.begin(), h.colour.end(),
+                                                      [](std::uint8_t c) { return c != 0; })) /
+                    static_cast<double>(h.colour.size());
+                const double lines = 4.0 / std::min(h.columns, h.rows);
+                EXPECT_LE(halves, pixels + lines + 0.02);
+                // Nor is the picture lost: most of what is drawn is lines
+                // and slugs, which all show.
+                EXPECT_GE(halves, pixels / 2);
             }
         }
     }

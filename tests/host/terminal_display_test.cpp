@@ -1,7 +1,9 @@
 // The terminal display as a whole, writing into a pipe: the screen taken at
 // the graphics mode set and given back at text mode or when the display
 // goes away, frames drawn at most 30 times a second, the newest one shown.
+#include "host/stdout_output.h"
 #include "host/terminal_display.h"
+#include "host/terminal_mode.h"
 #include "host/terminal_screen_model.h"
 
 #include <gtest/gtest.h>
@@ -11,6 +13,7 @@
 #include <cstdlib>
 #include <mutex>
 #include <poll.h>
+#include <sys/wait.h>
 #include <thread>
 #include <unistd.h>
 
@@ -248,6 +251,74 @@ TEST(TerminalDisplay, AFailedWriteStopsTheDrawingButNotTheProgram) {
     EXPECT_EQ(display.statistics().frames_drawn, 0u);
     display.mode_changed(text_mode());
     ::close(fds[1]);
+}
+
+TEST(TerminalDisplay, ConsoleTextWrittenOverThePictureReachesThePrimaryScreen) {
+    // A run-time error message written while the picture shows: held, then
+    // written once after the terminal is given back, on every way out.
+    const TerminalSizeFromEnvironment size;
+    const std::string message = "Runtime error 100 at 1A2B:0042.\n";
+    constexpr std::string_view LEAVE_ALTERNATE = "\x1b[?1049l";
+    struct Case {
+        const char* how;
+        void (*give_back)(host::TerminalDisplay&);
+    };
+    const Case cases[] = {
+        {"the return to text mode", [](host::TerminalDisplay& d) { d.mode_changed(text_mode()); }},
+        {"the program's end (the display released)", [](host::TerminalDisplay& d) { d.release(); }},
+        {"the host's terminal restore",
+         [](host::TerminalDisplay&) {
+             host::TerminalMode mode;
+             mode.restore();
+         }},
+        {"a signal handler's restore", nullptr},
+    };
+    // Up to the way out; a signal handler's restore is the last thing the
+    // process does.
+    const auto show_and_write = [&](host::TerminalDisplay& display, host::StdoutOutput& console) {
+        display.mode_changed(graphics_mode());
+        display.present(frame_of_colour(3), memory);
+        wait_for_draws(display, 1);
+        // Written in two pieces, as the console may.
+        console.write(message.substr(0, 10));
+        console.write(message.substr(10));
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.how);
+        PipeReader pipe;
+        host::StdoutOutput console(pipe.writer());
+        std::string sent;
+        if (c.give_back == nullptr) {
+            const pid_t child = ::fork();
+            ASSERT_GE(child, 0);
+            if (child == 0) {
+                host::TerminalDisplay display(config_for(pipe.writer()));
+                show_and_write(display, console);
+                host::TerminalMode::restore_from_signal();
+                ::_exit(0);
+            }
+            int status = 0;
+            ASSERT_EQ(::waitpid(child, &status, 0), child);
+            ASSERT_TRUE(WIFEXITED(status));
+            sent = pipe.take();
+        } else {
+            host::TerminalDisplay display(config_for(pipe.writer()));
+            show_and_write(display, console);
+            ASSERT_GE(display.statistics().frames_drawn, 1u);
+            sent = pipe.take();
+            EXPECT_EQ(sent.find("Runtime"), std::string::npos) << "drawn over the picture";
+            c.give_back(display);
+            sent += pipe.take();
+        }
+        const std::size_t left = sent.find(LEAVE_ALTERNATE);
+        ASSERT_NE(left, std::string::npos);
+        EXPECT_EQ(sent.find(message), left + LEAVE_ALTERNATE.size());
+        EXPECT_EQ(sent.find("Runtime"), sent.rfind("Runtime")) << "written twice";
+
+        // Once the terminal is back, text goes straight to it.
+        EXPECT_TRUE(console.write("after\n"));
+        EXPECT_EQ(pipe.take(), "after\n");
+    }
 }
 
 } // namespace
