@@ -7,6 +7,7 @@
 #include "support/test_machine.h"
 
 #include "host/window_map.h"
+#include "host/window_map_painter.h"
 #include "host/window_scaler.h"
 #include "pc/frame_pixels.h"
 
@@ -87,6 +88,57 @@ void BM_HostScalerOneToOne(benchmark::State& state) {
     set_bytes(state, 4 * out.size());
 }
 
+// The processor scaler at the default window of each mode on a 1600 x 1200
+// screen (0Dh x5, 10h and 12h x2), into a buffer the size of the window's.
+host::Size window_picture(std::uint8_t mode) {
+    return mode == 0x0D ? host::Size{1600, 1200} : host::Size{1280, 960};
+}
+
+void BM_HostScalerToWindow(benchmark::State& state) {
+    const auto mode = static_cast<std::uint8_t>(state.range(0));
+    HostFrame h(mode);
+    const pc::Frame& f = h.frame();
+    const host::Size target = window_picture(mode);
+    std::vector<std::uint32_t> out(static_cast<std::size_t>(target.w) *
+                                   static_cast<std::size_t>(target.h));
+    host::PictureScaler scaler;
+    for (auto _ : state) {
+        scaler.scale(f.pixels.data(), h.size(), host::argb_palette(f.palette), target, out.data(),
+                     target.w);
+        benchmark::DoNotOptimize(out.data());
+        benchmark::ClobberMemory();
+    }
+    set_bytes(state, 4 * out.size());
+}
+BENCHMARK(BM_HostScalerToWindow)->Arg(0x0D)->Arg(0x10)->Arg(0x12);
+
+// The map painted into a window of the default size with the map (0Dh at
+// x3: the map 480 x 720), a frame at a time as the demo gives them: a few
+// cells of memory change and the view moves on by a pixel.
+void BM_HostMapPainterFrame(benchmark::State& state) {
+    HostFrame h(0x0D);
+    pc::VideoMemory memory = h.t.vga().memory();
+    const host::Rect map{1002, 18, 480, 720};
+    const host::Size window{1494, 756};
+    std::vector<std::uint32_t> pixels(static_cast<std::size_t>(window.w) * window.h);
+    const host::MapCanvas canvas{map, {990, 6, 504, 744}, {640, 800}, pixels.data(), window.w};
+    const host::ArgbPalette colours = host::argb_palette(h.frame().palette);
+    host::MapPainter painter;
+    painter.paint(memory, 80, colours, host::view_pieces(0, 0, 80, {320, 200}, {640, 800}), canvas,
+                  false);
+    std::mt19937 rng(3);
+    int step = 0;
+    for (auto _ : state) {
+        for (int k = 0; k < 40; ++k) memory.cells[rng() % 64000] = rng();
+        ++step;
+        const auto start = static_cast<std::uint16_t>((step / 8) % 40 + 80 * ((step / 8) % 300));
+        const auto pieces = host::view_pieces(start, step % 8, 80, {320, 200}, {640, 800});
+        benchmark::DoNotOptimize(painter.paint(memory, 80, colours, pieces, canvas, true));
+        benchmark::ClobberMemory();
+    }
+}
+BENCHMARK(BM_HostMapPainterFrame);
+
 // The map: the whole virtual screen the program lays out, from the planes.
 host::Size map_size(std::uint8_t mode) {
     return mode == 0x0D ? host::Size{640, 800} : host::Size{960, 540};
@@ -119,7 +171,9 @@ BENCHMARK(bench::BM_Copy)
     ->Arg(4 * 640 * 350)
     ->Arg(4 * 640 * 480)
     ->Arg(4 * 640 * 800)
-    ->Arg(4 * 960 * 540);
+    ->Arg(4 * 960 * 540)
+    ->Arg(4 * 1600 * 1200)
+    ->Arg(4 * 1280 * 960);
 
 // pc's conversion straight from the planes, a row at a time, for the same map.
 void BM_PcPlanarToXrgbMap(benchmark::State& state) {
@@ -161,6 +215,9 @@ int main(int argc, char** argv) {
     for (const std::uint8_t mode : BENCH_MODES) {
         for (const char* b : {"BM_HostTextureLoop", "BM_HostScalerOneToOne", "BM_PcFrameToXrgb"})
             ratios.push_back({name(b, mode), name("BM_Copy", frame_bytes(mode)), 2.0});
+        const host::Size window = window_picture(mode);
+        ratios.push_back(
+            {name("BM_HostScalerToWindow", mode), name("BM_Copy", 4L * window.w * window.h)});
         ratios.push_back({name("BM_HostVirtualScreen", mode), name("BM_Copy", map_bytes(mode))});
         ratios.push_back({name("BM_PcPlanarToXrgbMap", mode), name("BM_Copy", map_bytes(mode))});
     }

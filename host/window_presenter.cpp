@@ -25,6 +25,21 @@ constexpr auto WINDOW_REQUEST_TIMEOUT = std::chrono::seconds(10);
 constexpr int IDLE_WAIT_MS = 250;
 constexpr pc::Keystroke CLOSE_KEY{13, 0x1C}; // closing the window ends the demo as Enter does
 
+// All of a frame but its pixels.
+pc::Frame frame_header(const pc::Frame& f) {
+    return pc::Frame{.width = f.width,
+                     .height = f.height,
+                     .scan_lines_per_row = f.scan_lines_per_row,
+                     .pixels = {},
+                     .palette = f.palette,
+                     .number = f.number,
+                     .ticks = f.ticks,
+                     .mode = f.mode,
+                     .start_address = f.start_address,
+                     .pel_panning = f.pel_panning,
+                     .bytes_per_line = f.bytes_per_line};
+}
+
 bool named_in_environment(const char* variable) {
     const char* value = std::getenv(variable);
     return value != nullptr && *value != '\0';
@@ -83,11 +98,11 @@ void WindowPresenter::submit(const pc::Frame& frame, const pc::VideoMemory& memo
     std::lock_guard lock(mutex_);
     // The newest frame replaces one the window has not taken yet: frames are
     // dropped, the program is never slowed down.
-    pending_.frame = frame;
-    if (settings_.map) {
-        if (!pending_.memory) pending_.memory = std::make_unique<pc::VideoMemory>();
-        *pending_.memory = memory;
-    }
+    pending_.frame = frame_header(frame);
+    pending_pixels_.write(frame.pixels.data(), frame.pixels.size());
+    if (settings_.map)
+        pending_memory_.write(reinterpret_cast<const std::uint8_t*>(memory.cells.data()),
+                              sizeof memory.cells);
     pending_.virtual_screen = virtual_screen;
     frame_pending_ = true;
     if (frames_received_ == 0) {
@@ -108,7 +123,13 @@ void WindowPresenter::submit(const pc::Frame& frame, const pc::VideoMemory& memo
 
 void WindowPresenter::post_wake_locked() {
     wake_.notify_one();
-    if (!window_shown_ || wake_posted_ || wake_event_ == 0) return;
+    if (!window_shown_ || wake_posted_) return;
+    if (waits_on_x11_) {
+        window_wait_.wake();
+        wake_posted_ = true;
+        return;
+    }
+    if (wake_event_ == 0) return;
     SDL_Event e{};
     e.type = wake_event_;
     if (SDL_PushEvent(&e) > 0) wake_posted_ = true;
@@ -167,7 +188,14 @@ void WindowPresenter::thread_main() {
     Shown shown;
     for (;;) {
         SDL_Event e;
-        if (shown.window != nullptr) {
+        if (shown.window != nullptr && window_wait_.watching()) {
+            // Events Xlib has read already come first; then the wait on the
+            // X connection, which the program's thread can wake.
+            if (SDL_PollEvent(&e) != 0)
+                handle_event(shown, e);
+            else
+                window_wait_.wait(IDLE_WAIT_MS);
+        } else if (shown.window != nullptr) {
             // SDL wakes this wait when the program's thread pushes an event.
             if (SDL_WaitEventTimeout(&e, IDLE_WAIT_MS) != 0) handle_event(shown, e);
         } else {
@@ -188,6 +216,12 @@ void WindowPresenter::thread_main() {
 void WindowPresenter::probe_renderer() {
     // Asked for by name: the user's choice stands.
     if (SDL_GetHint(SDL_HINT_RENDER_DRIVER) != nullptr) return;
+    // Without a graphics device the only OpenGL there is runs on the
+    // processor; loading it just to see that costs a tenth of a second.
+    if (!window_detail::graphics_device_present()) {
+        software_only_ = true;
+        return;
+    }
     SDL_Window* window = SDL_CreateWindow("vgapan", SDL_WINDOWPOS_UNDEFINED,
                                           SDL_WINDOWPOS_UNDEFINED, 16, 16, SDL_WINDOW_HIDDEN);
     if (window == nullptr) return;
@@ -206,7 +240,19 @@ bool WindowPresenter::handle_requests(Shown& shown) {
     const std::optional<OpenRequest> open = std::exchange(open_request_, std::nullopt);
     const bool close = std::exchange(close_request_, false);
     const bool new_frame = std::exchange(frame_pending_, false);
-    if (new_frame) std::swap(pending_, shown.frame); // the old buffers come back for reuse
+    if (new_frame) {
+        std::vector<std::uint8_t> pixels = std::move(shown.frame.frame.pixels);
+        shown.frame.frame = pending_.frame;
+        pixels.resize(pending_pixels_.size());
+        pending_pixels_.read(pixels.data(), pixels.size());
+        shown.frame.frame.pixels = std::move(pixels);
+        shown.frame.virtual_screen = pending_.virtual_screen;
+        if (settings_.map) {
+            if (!shown.frame.memory) shown.frame.memory = std::make_unique<pc::VideoMemory>();
+            pending_memory_.read(reinterpret_cast<std::uint8_t*>(shown.frame.memory->cells.data()),
+                                 sizeof shown.frame.memory->cells);
+        }
+    }
     if (close || quit) {
         shown.stats.frames_received = frames_received_;
         shown.stats.first_frame_ticks = first_frame_ticks_;
@@ -231,11 +277,13 @@ bool WindowPresenter::handle_requests(Shown& shown) {
             open_done_ = true;
             open_error_ = error;
             window_shown_ = shown.window != nullptr;
+            waits_on_x11_ = window_shown_ && window_wait_.watch(shown.window);
         }
         done_.notify_all();
     }
     if (new_frame && shown.window != nullptr) {
         shown.has_frame = true;
+        shown.frame_counted = false;
         // At a close the last frame is shown (and captured) there.
         if (!close && !quit) render(shown, false);
     }
@@ -245,6 +293,8 @@ bool WindowPresenter::handle_requests(Shown& shown) {
             std::lock_guard relock(mutex_);
             close_done_ = true;
             window_shown_ = false;
+            waits_on_x11_ = false;
+            window_wait_.stop_watching();
         }
         done_.notify_all();
     }
@@ -267,12 +317,12 @@ std::string WindowPresenter::open_window(Shown& shown, const OpenRequest& reques
         if (shown.window == nullptr) return SDL_GetError();
         // Vsync where the host has it (it blocks only this thread); where
         // everything is drawn by the processor anyway, the picture goes
-        // straight into the window's pixels, or (for the map) through SDL's
-        // software renderer.
+        // straight into the window's pixels (the map too), or where those
+        // are not 32-bit XRGB, through SDL's software renderer.
         if (!software_only_)
             shown.renderer = SDL_CreateRenderer(
                 shown.window, -1, SDL_RENDERER_ACCELERATED | SDL_RENDERER_PRESENTVSYNC);
-        if (shown.renderer == nullptr && !settings_.map) {
+        if (shown.renderer == nullptr) {
             SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
             const SDL_Surface* surface = SDL_GetWindowSurface(shown.window);
             shown.direct = surface != nullptr && surface->format->BytesPerPixel == 4 &&

@@ -6,8 +6,10 @@
 #pragma once
 
 #include "host/window_capture.h"
+#include "host/window_changed_blocks.h"
 #include "host/window_keys.h"
 #include "host/window_layout.h"
+#include "host/window_x11_wait.h"
 #include "pc/frame.h"
 #include "pc/video_memory.h"
 
@@ -103,6 +105,8 @@ private:
     bool started_ = false;
     std::string start_error_;
     std::uint32_t wake_event_ = 0;
+    WindowWait window_wait_;    // on X11, in place of SDL's wake-up event
+    bool waits_on_x11_ = false; // the window thread waits in window_wait_
     bool wake_posted_ = false;
     bool quit_ = false;
 
@@ -112,7 +116,11 @@ private:
     bool close_request_ = false;
     bool close_done_ = false;
 
+    // The newest frame: its pixels and the video memory go through blocks
+    // that carry only what changed; `pending_` holds the rest.
     FrameData pending_;
+    ChangedBlocks pending_pixels_{256};
+    ChangedBlocks pending_memory_{4096};
     bool frame_pending_ = false;
     // Frames handed over since the window opened, for the pacing figures.
     std::uint64_t frames_received_ = 0;

@@ -1,4 +1,5 @@
 #include "host/window_map.h"
+#include "host/window_map_painter.h"
 #include "host/window_presenter_state.h"
 #include "host/window_scaler.h"
 #include "pc/frame_pixels.h"
@@ -17,33 +18,39 @@ using window_detail::TexturePtr;
 
 namespace {
 
-// The map outside the visible window is shown at this brightness (of 255),
-// the window itself at full brightness with an outline around it.
-constexpr Uint8 MAP_DIM = 96;
-constexpr SDL_Color MAP_BACKGROUND{24, 24, 28, 255};
-constexpr SDL_Color MAP_FRAME{88, 88, 96, 255};
-constexpr SDL_Color VIEW_OUTLINE{255, 255, 85, 255}; // the VGA's yellow
-constexpr SDL_Color VIEW_SHADOW{0, 0, 0, 255};
-// Changed lines of the window surface this close together are sent to the
-// display server as one rectangle.
-constexpr int LINES_SENT_ACROSS_GAP = 8;
+SDL_Color sdl_colour(std::uint32_t argb) {
+    return {static_cast<Uint8>(argb >> 16), static_cast<Uint8>(argb >> 8), static_cast<Uint8>(argb),
+            255};
+}
+
+// Changed parts of the window surface are sent to the display server as
+// rectangles. Two go as one where that adds no more than this many
+// unchanged pixels: a request of its own costs the server about as much.
+constexpr long JOIN_AT_MOST_UNCHANGED = 4096;
+
+long area(const SDL_Rect& r) {
+    return static_cast<long>(r.w) * r.h;
+}
+
+SDL_Rect joined(const SDL_Rect& a, const SDL_Rect& b) {
+    const int x0 = std::min(a.x, b.x);
+    const int y0 = std::min(a.y, b.y);
+    const int x1 = std::max(a.x + a.w, b.x + b.w);
+    const int y1 = std::max(a.y + a.h, b.y + b.h);
+    return {x0, y0, x1 - x0, y1 - y0};
+}
+
+// `b` was written after `a`, below it or beside it.
+bool worth_joining(const SDL_Rect& a, const SDL_Rect& b) {
+    return area(joined(a, b)) - area(a) - area(b) <= JOIN_AT_MOST_UNCHANGED;
+}
 
 void set_draw_colour(SDL_Renderer* r, SDL_Color c) {
     SDL_SetRenderDrawColor(r, c.r, c.g, c.b, c.a);
 }
 
-// A map piece (virtual-screen pixels) on the window (window pixels).
-SDL_Rect map_to_window(const Rect& piece, const Rect& map, Size screen) {
-    auto x_at = [&](int x) {
-        return map.x + static_cast<int>(static_cast<long long>(x) * map.w / screen.w);
-    };
-    auto y_at = [&](int y) {
-        return map.y + static_cast<int>(static_cast<long long>(y) * map.h / screen.h);
-    };
-    const int x0 = x_at(piece.x);
-    const int y0 = y_at(piece.y);
-    return {x0, y0, std::max(1, x_at(piece.x + piece.w) - x0),
-            std::max(1, y_at(piece.y + piece.h) - y0)};
+SDL_Rect to_sdl(const Rect& r) {
+    return {r.x, r.y, r.w, r.h};
 }
 
 void draw_frame_around(SDL_Renderer* r, SDL_Rect rect, int thickness, SDL_Color colour) {
@@ -135,7 +142,8 @@ void WindowPresenter::render(Shown& shown, bool capture) {
     }
     // A frame with the same pixels and view as the one on the screen (the
     // demo waiting, or 70 Hz content that did not move) is on the screen
-    // already: it counts as shown without being drawn and sent again.
+    // already: it counts as shown without being drawn and sent again (in the
+    // window's own pixels nothing of it is, as nothing of it changed).
     Size output;
     if (shown.direct) {
         if (const SDL_Surface* surface = SDL_GetWindowSurface(shown.window))
@@ -143,10 +151,12 @@ void WindowPresenter::render(Shown& shown, bool capture) {
     } else if (shown.renderer != nullptr) {
         SDL_GetRendererOutputSize(shown.renderer, &output.w, &output.h);
     }
-    const bool map = settings_.map && shown.frame.memory != nullptr;
+    // The window's own pixels are drawn only where they change anyway; the
+    // map's memory is kept for the comparison only where a renderer draws.
+    const bool map = settings_.map && shown.frame.memory != nullptr && !shown.direct;
     const bool repaint = std::exchange(shown.repaint, false);
     if (repaint) shown.direct_surface = nullptr; // the borders too
-    if (capture || repaint || !shown.presented.shows(shown.frame, output, map)) {
+    if (capture || repaint || shown.direct || !shown.presented.shows(shown.frame, output, map)) {
         const bool presented =
             shown.direct ? render_direct(shown, capture) : render_with_renderer(shown, capture);
         if (!presented) {
@@ -155,6 +165,8 @@ void WindowPresenter::render(Shown& shown, bool capture) {
         }
         shown.presented.remember(shown.frame, output, map);
     }
+    // A frame drawn again (the window exposed, or closing) is no new frame.
+    if (std::exchange(shown.frame_counted, true)) return;
     const auto now = SteadyClock::now();
     if (shown.stats.frames_shown == 0) {
         shown.first_shown = now;
@@ -169,44 +181,76 @@ bool WindowPresenter::render_direct(Shown& shown, bool capture) {
     if (surface == nullptr) return false;
     const pc::Frame& f = shown.frame.frame;
     const Size frame{f.width, f.height};
+    const Size screen = shown.frame.virtual_screen;
+    const bool map = settings_.map && shown.frame.memory && screen.w > 0 && screen.h > 0;
     const Size output{surface->w, surface->h};
-    const Layout layout = place_in_window({frame, {}, false}, output, settings_.scale);
+    const Layout layout = place_in_window({frame, screen, map}, output, settings_.scale);
     shown.stats.picture_scale = layout.scale;
     const Rect& p = layout.picture;
-    // The borders are painted only when the picture moved or the surface is new.
-    const bool whole = surface != shown.direct_surface || !(p == shown.direct_picture);
-    if (whole) SDL_FillRect(surface, nullptr, SDL_MapRGB(surface->format, 0, 0, 0));
+    // The borders are painted only when the picture or the map moved or the
+    // surface is new.
+    const bool whole = surface != shown.direct_surface || !(p == shown.direct_picture) ||
+                       !(layout.map == shown.direct_map);
+    if (whole) {
+        const std::uint32_t border = map ? MapStyle::BACKGROUND : 0xFF000000u;
+        SDL_FillRect(surface, nullptr,
+                     SDL_MapRGB(surface->format, static_cast<Uint8>(border >> 16),
+                                static_cast<Uint8>(border >> 8), static_cast<Uint8>(border)));
+    }
     shown.direct_surface = surface;
     shown.direct_picture = p;
+    shown.direct_map = layout.map;
     if (SDL_MUSTLOCK(surface) && SDL_LockSurface(surface) != 0) return false;
     const int pitch = surface->pitch / 4;
     auto* pixels = static_cast<std::uint32_t*>(surface->pixels);
     std::uint32_t* picture = pixels + static_cast<std::ptrdiff_t>(p.y) * pitch + p.x;
+    const ArgbPalette colours = argb_palette(f.palette);
     // Where the window shows the last frame in the same place and colours,
-    // only the lines of the rows that changed are drawn and sent (and a
-    // capture is of the window as those updates left it).
+    // only the parts of lines that show changed pixels are drawn and sent
+    // (and a capture is of the window as those updates left it).
     const Shown::Presented& last = shown.presented;
     const bool in_place = !whole && last.valid && last.output == output &&
                           last.frame.width == f.width && last.frame.height == f.height &&
                           last.frame.pixels.size() == f.pixels.size() &&
                           last.frame.palette == f.palette;
     std::vector<SDL_Rect> changed;
+    auto send = [&](const Rect& r) {
+        const SDL_Rect next = to_sdl(r);
+        if (!changed.empty() && worth_joining(changed.back(), next))
+            changed.back() = joined(changed.back(), next);
+        else
+            changed.push_back(next);
+    };
     if (in_place) {
-        const auto lines =
-            shown.scaler.scale_changes(f.pixels.data(), last.frame.pixels.data(), frame,
-                                       argb_palette(f.palette), {p.w, p.h}, picture, pitch);
-        for (const PictureScaler::Lines& run : lines) {
-            // Runs a few lines apart go as one: fewer requests to the server.
-            if (!changed.empty() &&
-                run.first - (changed.back().y - p.y + changed.back().h) <= LINES_SENT_ACROSS_GAP)
-                changed.back().h = p.y + run.first + run.count - changed.back().y;
-            else
-                changed.push_back({p.x, p.y + run.first, p.w, run.count});
-        }
+        for (const Rect& r : shown.scaler.scale_changes(f.pixels.data(), last.frame.pixels.data(),
+                                                        frame, colours, {p.w, p.h}, picture, pitch))
+            send({p.x + r.x, p.y + r.y, r.w, r.h});
     } else {
-        shown.scaler.scale(f.pixels.data(), frame, argb_palette(f.palette), {p.w, p.h}, picture,
-                           pitch);
-        changed.push_back({p.x, p.y, p.w, p.h});
+        shown.scaler.scale(f.pixels.data(), frame, colours, {p.w, p.h}, picture, pitch);
+        send(p);
+    }
+    if (map) {
+        // The map with its outlines, right of the picture.
+        const int reach = MapStyle::thickness(layout.map.h) + 1;
+        const int right_of_picture = p.x + p.w;
+        const int top = std::max(0, layout.map.y - reach);
+        const int left = std::max(right_of_picture, layout.map.x - reach);
+        const MapCanvas canvas{layout.map,
+                               {left, top,
+                                std::min(output.w, layout.map.x + layout.map.w + reach) - left,
+                                std::min(output.h, layout.map.y + layout.map.h + reach) - top},
+                               screen,
+                               pixels,
+                               pitch};
+        const auto pieces =
+            view_pieces(f.start_address, f.pel_panning, f.bytes_per_line, frame, screen);
+        const bool map_in_place =
+            !whole && last.valid && last.output == output && last.frame.palette == f.palette;
+        std::vector<Rect> painted = shown.map_painter.paint(*shown.frame.memory, f.bytes_per_line,
+                                                            colours, pieces, canvas, map_in_place);
+        std::sort(painted.begin(), painted.end(),
+                  [](const Rect& a, const Rect& b) { return a.y < b.y; });
+        for (const Rect& r : painted) send(r);
     }
     if (capture) {
         std::vector<std::uint32_t> argb(static_cast<std::size_t>(output.w) *
@@ -269,7 +313,7 @@ bool WindowPresenter::render_with_renderer(Shown& shown, bool capture) {
 
     // The border needs painting only where the picture leaves some.
     if (map || picture.x > 0 || picture.y > 0 || picture.w < output.w || picture.h < output.h) {
-        set_draw_colour(r, map ? MAP_BACKGROUND : SDL_Color{0, 0, 0, 255});
+        set_draw_colour(r, map ? sdl_colour(MapStyle::BACKGROUND) : SDL_Color{0, 0, 0, 255});
         SDL_RenderClear(r);
     }
     SDL_RenderCopy(r, picture_source, nullptr, &picture);
@@ -282,24 +326,25 @@ bool WindowPresenter::render_with_renderer(Shown& shown, bool capture) {
             SDL_UnlockTexture(shown.map_texture.get());
         }
         const SDL_Rect whole{layout.map.x, layout.map.y, layout.map.w, layout.map.h};
-        const int thickness = std::max(2, layout.map.h / 320);
-        draw_frame_around(r, whole, 1, MAP_FRAME);
-        SDL_SetTextureColorMod(shown.map_texture.get(), MAP_DIM, MAP_DIM, MAP_DIM);
+        const int thickness = MapStyle::thickness(layout.map.h);
+        draw_frame_around(r, whole, 1, sdl_colour(MapStyle::FRAME));
+        constexpr auto DIM = static_cast<Uint8>(MapStyle::DIM);
+        SDL_SetTextureColorMod(shown.map_texture.get(), DIM, DIM, DIM);
         SDL_RenderCopy(r, shown.map_texture.get(), nullptr, &whole);
         SDL_SetTextureColorMod(shown.map_texture.get(), 255, 255, 255);
         const auto pieces =
             view_pieces(f.start_address, f.pel_panning, f.bytes_per_line, frame, screen);
         for (const Rect& piece : pieces) {
             const SDL_Rect source{piece.x, piece.y, piece.w, piece.h};
-            const SDL_Rect target = map_to_window(piece, layout.map, screen);
+            const SDL_Rect target = to_sdl(map_piece_on_window(piece, layout.map, screen));
             SDL_RenderCopy(r, shown.map_texture.get(), &source, &target);
         }
         for (const Rect& piece : pieces) {
-            const SDL_Rect target = map_to_window(piece, layout.map, screen);
-            draw_frame_around(r, target, thickness, VIEW_OUTLINE);
+            const SDL_Rect target = to_sdl(map_piece_on_window(piece, layout.map, screen));
+            draw_frame_around(r, target, thickness, sdl_colour(MapStyle::OUTLINE));
             const SDL_Rect outer{target.x - thickness, target.y - thickness,
                                  target.w + 2 * thickness, target.h + 2 * thickness};
-            draw_frame_around(r, outer, 1, VIEW_SHADOW);
+            draw_frame_around(r, outer, 1, sdl_colour(MapStyle::SHADOW));
         }
     }
 

@@ -2,6 +2,7 @@
 // the window (window_presenter.cpp) and the drawing (window_presenter_draw.cpp).
 #pragma once
 
+#include "host/window_map_painter.h"
 #include "host/window_presenter.h"
 #include "host/window_scaler.h"
 
@@ -33,6 +34,11 @@ std::string window_title(std::uint8_t mode, Size frame, Size virtual_screen);
 // True for an OpenGL renderer whose GL is rasterised by the processor.
 bool renders_on_cpu(SDL_Renderer* renderer);
 
+// False where the system plainly has no graphics device a renderer could
+// use (on Linux: no DRM node and no NVIDIA device); true where it may have
+// one, or where it cannot tell.
+bool graphics_device_present();
+
 } // namespace window_detail
 
 struct WindowPresenter::Shown {
@@ -42,8 +48,10 @@ struct WindowPresenter::Shown {
     SDL_Renderer* renderer = nullptr;
     bool direct = false;
     Rect direct_picture; // where the last direct frame went, to repaint borders on a change
+    Rect direct_map;     // and its map
     SDL_Surface* direct_surface = nullptr;
     PictureScaler scaler;
+    MapPainter map_painter;
     bool render_targets = false;
     bool vsync = false;
     std::string renderer_name;
@@ -57,6 +65,7 @@ struct WindowPresenter::Shown {
 
     FrameData frame;
     bool has_frame = false;
+    bool frame_counted = false; // among the frames shown
     // What the window shows now, so that a frame identical to it is not
     // drawn and sent again; `repaint` asks for the next one to be drawn
     // whatever (the window was exposed or resized).

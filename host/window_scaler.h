@@ -7,6 +7,7 @@
 #include "host/window_layout.h"
 #include "host/window_map.h"
 
+#include <array>
 #include <cstdint>
 #include <vector>
 
@@ -30,42 +31,65 @@ ScaleAxis scale_axis(int source, int target);
 // the next.
 class PictureScaler {
 public:
-    // A run of target lines, `first` to `first + count - 1`.
-    struct Lines {
-        int first = 0;
-        int count = 0;
-        bool operator==(const Lines&) const = default;
-    };
-
     // Writes to `out`, `pitch` pixels from row to row.
     void scale(const std::uint8_t* pixels, Size frame, const ArgbPalette& colours, Size target,
                std::uint32_t* out, int pitch);
     // The same where `out` already shows `shown`, a picture of the same size
-    // in the same colours scaled to the same target: only the lines that show
-    // a row that differs between the two are written. Returns those lines,
-    // in order.
-    std::vector<Lines> scale_changes(const std::uint8_t* pixels, const std::uint8_t* shown,
-                                     Size frame, const ArgbPalette& colours, Size target,
-                                     std::uint32_t* out, int pitch);
+    // in the same colours scaled to the same target: only the parts of lines
+    // that show pixels differing between the two are written (with their
+    // blended neighbours). Returns the rectangles written, top to bottom,
+    // none overlapping.
+    std::vector<Rect> scale_changes(const std::uint8_t* pixels, const std::uint8_t* shown,
+                                    Size frame, const ArgbPalette& colours, Size target,
+                                    std::uint32_t* out, int pitch);
 
 private:
+    // Target columns `begin` to `end - 1`; empty when `begin >= end`.
+    struct Span {
+        int begin = 0;
+        int end = 0;
+        bool empty() const { return begin >= end; }
+        bool operator==(const Span&) const = default;
+    };
+    // A few spans of a line, left to right, none touching.
+    struct Spans {
+        static constexpr int MOST = 8;
+        std::array<Span, MOST> at{};
+        int count = 0;
+        // Adds `s`, which begins no further left than the last span: joined
+        // to the last where less than `gap` lies between them (or where
+        // there is no room for another).
+        void add(Span s, int gap);
+        // Both, in order, into `out`.
+        static void both(const Spans& a, const Spans& b, Spans& out);
+        void assign(const Spans& o);
+        bool operator==(const Spans& o) const;
+    };
+
     // One source row in 32-bit colour, at the frame's width and laid out at
-    // the target width, for the lines that show it.
+    // the target width, for the lines that show it; only `valid` of it is
+    // up to date (with the source pixels those columns show).
     struct Expanded {
         int row = -1;
+        Span valid;
         std::vector<std::uint32_t> source;
         std::vector<std::uint32_t> pixels;
     };
-    const Expanded& expanded(const std::uint8_t* pixels, Size frame, const ArgbPalette& colours,
-                             int row);
-    // The line between rows `a` and `b`, `weight` (of 256) of the way to `b`.
-    void blended(const Expanded& a, const Expanded& b, std::uint32_t weight, std::uint32_t* line);
-    // Writes the lines for which `wanted(line)` holds, or all of them without
-    // `wanted`; returns the runs written.
-    template <typename Wanted>
-    std::vector<Lines> scale_lines(const std::uint8_t* pixels, Size frame,
-                                   const ArgbPalette& colours, Size target, std::uint32_t* out,
-                                   int pitch, Wanted wanted);
+    void set_sizes(Size frame, Size target);
+    // The source pixels that columns `span` show.
+    Span source_of(Span span) const;
+    // Row `row` made up to date over `span` at least.
+    const Expanded& expanded(const std::uint8_t* pixels, const ArgbPalette& colours, int row,
+                             Span span);
+    // The line between rows `a` and `b`, `weight` (of 256) of the way to
+    // `b`, over `span`.
+    void blended(const Expanded& a, const Expanded& b, std::uint32_t weight, Span span,
+                 std::uint32_t* line);
+    // Writes the parts `spans_of(line)` of every target line; returns the
+    // rectangles written.
+    template <typename SpansOf>
+    std::vector<Rect> scale_lines(const std::uint8_t* pixels, const ArgbPalette& colours,
+                                  std::uint32_t* out, int pitch, SpansOf spans_of);
 
     Size frame_;
     Size target_;
@@ -76,11 +100,15 @@ private:
     // pixels (blended lines are blended at the frame's width first); 0 where
     // some are blended across.
     int repeat_ = 0;
+    // For each source pixel across, the target columns that show it (empty
+    // where a picture shrunk below its size shows none).
+    std::vector<Span> columns_of_;
     Expanded cache_[2];
-    int next_slot_ = 0;
+    int last_used_ = 0;                     // of cache_
     std::vector<std::uint32_t> blend_row_;  // a blended line at the frame's width
     std::vector<std::uint32_t> blend_line_; // and at the target's
-    std::vector<char> changed_rows_;        // of the frame, against the one shown
+    std::vector<Spans> changed_;            // of each row of the frame, against the one shown
+    Spans both_;                            // of the two rows a blended line shows
 };
 
 // The same, once.

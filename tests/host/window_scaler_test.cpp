@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cstdint>
 #include <random>
+#include <string>
 #include <vector>
 
 namespace {
@@ -183,47 +184,120 @@ TEST(WindowScaler, EveryScaleGivesThePixelsItsAxesDescribe) {
     }
 }
 
-TEST(WindowScaler, OnlyTheLinesOfChangedRowsAreRedrawn) {
+TEST(WindowScaler, OnlyThePartsOfLinesThatShowChangedPixelsAreRedrawn) {
     const auto colours = mixed_palette();
     for (const auto& c : SCALES) {
         if (c.frame.h < 3) continue;
         const auto before = pattern(c.frame);
+        // One row changes, and of it only a run of pixels in the middle
+        // (all of it where the row is too narrow for a run).
+        const int row = c.frame.h / 2;
+        const int from = c.frame.w >= 6 ? c.frame.w / 3 : 0;
+        const int to = c.frame.w >= 6 ? c.frame.w / 2 : c.frame.w;
         auto after = before;
-        const int row = c.frame.h / 2; // one row changes
-        for (int x = 0; x < c.frame.w; ++x) {
+        for (int x = from; x < to; ++x) {
             auto& p = after[static_cast<std::size_t>(row) * c.frame.w + x];
             p = static_cast<std::uint8_t>((p + 1 + x % 3) % 16);
         }
         const int pitch = c.target.w + 3;
-        std::vector<std::uint32_t> out(static_cast<std::size_t>(pitch) * c.target.h);
         host::PictureScaler scaler;
+        std::vector<std::uint32_t> out(static_cast<std::size_t>(pitch) * c.target.h);
         scaler.scale(before.data(), c.frame, colours, c.target, out.data(), pitch);
-        const auto lines = scaler.scale_changes(after.data(), before.data(), c.frame, colours,
+        // The scaler reads nothing back from the window: with the window
+        // blank, what it writes shows on its own.
+        constexpr std::uint32_t BLANK = 0x00BADBAD;
+        std::fill(out.begin(), out.end(), BLANK);
+        const auto rects = scaler.scale_changes(after.data(), before.data(), c.frame, colours,
                                                 c.target, out.data(), pitch);
         const auto want = reference_picture(after, c.frame, colours, c.target);
-        EXPECT_EQ(packed(out, c.target, pitch), want) << c.target.w << "x" << c.target.h;
-        // Every line that looks different is among those written, and no
-        // line that shows only unchanged rows is.
         const auto old = reference_picture(before, c.frame, colours, c.target);
-        std::vector<bool> written(static_cast<std::size_t>(c.target.h));
-        int last_end = -1;
-        for (const auto& run : lines) {
-            EXPECT_GT(run.first, last_end);
-            last_end = run.first + run.count - 1;
-            for (int y = run.first; y <= last_end; ++y) written[static_cast<std::size_t>(y)] = true;
-        }
-        const host::ScaleAxis down = host::scale_axis(c.frame.h, c.target.h);
-        for (std::size_t y = 0; y < written.size(); ++y) {
-            const auto w = static_cast<std::ptrdiff_t>(c.target.w);
-            const bool differs = !std::equal(want.begin() + static_cast<std::ptrdiff_t>(y) * w,
-                                             want.begin() + static_cast<std::ptrdiff_t>(y + 1) * w,
-                                             old.begin() + static_cast<std::ptrdiff_t>(y) * w);
-            if (differs) {
-                EXPECT_TRUE(written[y]) << "line " << y;
+        const std::string where = std::to_string(c.target.w) + "x" + std::to_string(c.target.h);
+        std::vector<bool> inside(static_cast<std::size_t>(c.target.w) * c.target.h);
+        for (std::size_t i = 0; i < rects.size(); ++i) {
+            const host::Rect& r = rects[i];
+            for (std::size_t j = 0; j < i; ++j) {
+                const host::Rect& o = rects[j];
+                EXPECT_LE(o.y, r.y) << where; // top to bottom
+                const bool apart = o.x + o.w <= r.x || r.x + r.w <= o.x || o.y + o.h <= r.y;
+                EXPECT_TRUE(apart) << where << ": rectangles " << j << " and " << i << " overlap";
             }
-            const bool shows_row =
-                down.first[y] == row || (down.weight[y] != 0 && down.second[y] == row);
-            EXPECT_EQ(written[y], shows_row) << "line " << y;
+            ASSERT_GE(r.x, 0);
+            ASSERT_LE(r.x + r.w, c.target.w);
+            ASSERT_LE(r.y + r.h, c.target.h);
+            for (int y = r.y; y < r.y + r.h; ++y)
+                for (int x = r.x; x < r.x + r.w; ++x)
+                    inside[static_cast<std::size_t>(y) * c.target.w + x] = true;
+        }
+        const host::ScaleAxis across = host::scale_axis(c.frame.w, c.target.w);
+        const host::ScaleAxis down = host::scale_axis(c.frame.h, c.target.h);
+        auto shows = [](const host::ScaleAxis& axis, std::size_t j, int begin, int end) {
+            const bool first = axis.first[j] >= begin && axis.first[j] < end;
+            const bool second =
+                axis.weight[j] != 0 && axis.second[j] >= begin && axis.second[j] < end;
+            return first || second;
+        };
+        // A rectangle may be wider than the run by the pixels of one emulated
+        // pixel on each side (whole pixels are widened together).
+        const int slack = (c.target.w + c.frame.w - 1) / c.frame.w;
+        for (int y = 0; y < c.target.h; ++y) {
+            const auto line = static_cast<std::size_t>(y);
+            for (int x = 0; x < c.target.w; ++x) {
+                const std::size_t i = line * c.target.w + static_cast<std::size_t>(x);
+                const std::uint32_t got = out[line * pitch + static_cast<std::size_t>(x)];
+                if (want[i] != old[i]) {
+                    ASSERT_TRUE(inside[i]) << where << ": changed pixel " << x << "," << y;
+                }
+                if (inside[i]) {
+                    ASSERT_EQ(got, want[i]) << where << " at " << x << "," << y;
+                    ASSERT_TRUE(shows(down, line, row, row + 1)) << where << " line " << y;
+                    bool near = false;
+                    for (int d = -slack; d <= slack && !near; ++d) {
+                        const int j = x + d;
+                        near = j >= 0 && j < c.target.w &&
+                               shows(across, static_cast<std::size_t>(j), from, to);
+                    }
+                    ASSERT_TRUE(near) << where << ": column " << x << " of line " << y;
+                } else {
+                    ASSERT_EQ(got, BLANK) << where << ": written outside at " << x << "," << y;
+                }
+            }
+        }
+    }
+}
+
+TEST(WindowScaler, ChangesInSeveralRowsAndAtTheEdgesAreAllRedrawn) {
+    // The frame above kept by the scaler and drawn again in part must give
+    // exactly the picture a fresh scaler gives, whatever changes where.
+    const auto colours = mixed_palette();
+    std::mt19937 random(11);
+    for (const auto& c : SCALES) {
+        auto pixels = pattern(c.frame);
+        const int pitch = c.target.w + 1;
+        std::vector<std::uint32_t> out(static_cast<std::size_t>(pitch) * c.target.h);
+        host::PictureScaler scaler;
+        scaler.scale(pixels.data(), c.frame, colours, c.target, out.data(), pitch);
+        for (int step = 0; step < 6; ++step) {
+            const auto shown = pixels;
+            // The first and last pixel of a row, a single pixel, a whole row.
+            const int rows = c.frame.h;
+            const auto at = [&](int x, int y) -> std::uint8_t& {
+                return pixels[static_cast<std::size_t>(y) * c.frame.w + x];
+            };
+            at(0, static_cast<int>(random() % rows)) ^= 5;
+            at(c.frame.w - 1, static_cast<int>(random() % rows)) ^= 9;
+            // Runs apart in one row, drawn apart.
+            const int apart = static_cast<int>(random() % rows);
+            for (int x = 0; x < c.frame.w; x += 23) at(x, apart) ^= 6;
+            at(static_cast<int>(random() % c.frame.w), static_cast<int>(random() % rows)) ^= 3;
+            const int whole = static_cast<int>(random() % rows);
+            for (int x = 0; x < c.frame.w; ++x)
+                at(x, whole) = static_cast<std::uint8_t>(random() % 16);
+            scaler.scale_changes(pixels.data(), shown.data(), c.frame, colours, c.target,
+                                 out.data(), pitch);
+            ASSERT_EQ(packed(out, c.target, pitch),
+                      reference_picture(pixels, c.frame, colours, c.target))
+                << c.frame.w << "x" << c.frame.h << " -> " << c.target.w << "x" << c.target.h
+                << " step " << step;
         }
     }
 }

@@ -1,0 +1,54 @@
+#include "host/window_x11_wait.h"
+
+#include <SDL_syswm.h>
+
+#include <cerrno>
+#include <cstdint>
+#include <poll.h>
+#include <unistd.h>
+
+#if defined(__linux__)
+#include <sys/eventfd.h>
+#endif
+
+namespace host {
+
+WindowWait::WindowWait() {
+#if defined(__linux__)
+    counter_ = ::eventfd(0, EFD_NONBLOCK | EFD_CLOEXEC);
+#endif
+}
+
+WindowWait::~WindowWait() {
+    if (counter_ >= 0) ::close(counter_);
+}
+
+bool WindowWait::watch(SDL_Window* window) {
+    connection_ = -1;
+#if defined(SDL_VIDEO_DRIVER_X11)
+    SDL_SysWMinfo info;
+    SDL_VERSION(&info.version);
+    if (counter_ >= 0 && SDL_GetWindowWMInfo(window, &info) == SDL_TRUE &&
+        info.subsystem == SDL_SYSWM_X11 && info.info.x11.display != nullptr)
+        connection_ = ConnectionNumber(info.info.x11.display);
+#else
+    (void)window;
+#endif
+    return connection_ >= 0;
+}
+
+void WindowWait::wait(int timeout_ms) {
+    pollfd fds[2] = {{connection_, POLLIN, 0}, {counter_, POLLIN, 0}};
+    if (::poll(fds, 2, timeout_ms) > 0 && (fds[1].revents & POLLIN) != 0) {
+        std::uint64_t count = 0;
+        while (::read(counter_, &count, sizeof count) < 0 && errno == EINTR) {}
+    }
+}
+
+void WindowWait::wake() {
+    if (counter_ < 0) return;
+    const std::uint64_t one = 1;
+    while (::write(counter_, &one, sizeof one) < 0 && errno == EINTR) {}
+}
+
+} // namespace host
