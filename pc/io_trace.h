@@ -2,6 +2,8 @@
 // tests can check exact register and memory sequences.
 #pragma once
 
+#include "pc/vga_core.h"
+
 #include <cstdint>
 #include <vector>
 
@@ -25,9 +27,30 @@ struct TraceEntry {
     bool operator==(const TraceEntry&) const = default;
 };
 
+// The trace's on/off switch. Its state is kept in the VGA core, whose inline
+// accesses (pc/pc.h) must take the recorded way while the trace is on.
+class TraceSwitch {
+public:
+    explicit TraceSwitch(VgaCore& core) : core_(core) {}
+    TraceSwitch(const TraceSwitch&) = delete;
+    TraceSwitch& operator=(const TraceSwitch&) = delete;
+    TraceSwitch& operator=(bool on) {
+        core_.set_tracing(on);
+        return *this;
+    }
+    explicit operator bool() const { return core_.tracing(); }
+
+private:
+    VgaCore& core_;
+};
+
 class IoTrace {
 public:
-    bool enabled = false;
+    explicit IoTrace(VgaCore& core) : enabled(core) {}
+    IoTrace(const IoTrace&) = delete;
+    IoTrace& operator=(const IoTrace&) = delete;
+
+    TraceSwitch enabled;
     std::vector<TraceEntry> entries;
 
     void record(Access access, std::uint16_t address, std::uint16_t value) {

@@ -9,7 +9,8 @@
 namespace pc {
 
 Machine::Machine(Clock& clock, Display& display, ConsoleOutput& output)
-    : clock_(clock), display_(display), vga_(clock), console_(output, keyboard_) {
+    : clock_(clock), display_(display), vga_(clock), console_(output, keyboard_),
+      trace_(vga_.core()) {
     vga_.set_display(&display_);
     // The PC comes up in colour text mode, as after the power-on mode set.
     bios_load_mode(vga_, mode_);

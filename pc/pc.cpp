@@ -1,8 +1,6 @@
-// The free functions of pc/pc.h, forwarding to the bound machine, and the
+// The free functions of pc/pc.h, forwarding to the bound machine, the general
+// way of the accesses that pc/pc.h does not complete inline, and the
 // machine's side of the program's port, memory and interrupt-flag accesses.
-// Both are here, in one translation unit, so that each access the program
-// makes costs it one call: the drawing routines make some fifteen thousand
-// of them in every frame of the demo.
 #include "pc/pc.h"
 
 #include "pc/conversion.h"
@@ -21,15 +19,13 @@ Machine* bound_machine = nullptr;
 
 constexpr std::uint16_t VGA_FIRST_PORT = 0x3B0;
 constexpr std::uint16_t VGA_LAST_PORT = 0x3DF;
-constexpr std::uint16_t GC_INDEX = 0x3CE;
-constexpr std::uint16_t GC_DATA = 0x3CF;
 
 bool is_vga_port(std::uint16_t port) {
     return port >= VGA_FIRST_PORT && port <= VGA_LAST_PORT;
 }
 
 // The accesses themselves, shared by the machine's members (which the tests
-// and the host call) and the program's free functions, inlined into both.
+// and the host call) and the general way of the program's free functions.
 [[gnu::always_inline]] inline std::uint8_t port_in(Machine& m, std::uint16_t port) {
     const std::uint8_t value = is_vga_port(port) ? m.vga().read_port(port) : 0xFF;
     m.trace().record(Access::PortIn, port, value);
@@ -65,28 +61,16 @@ bool is_vga_port(std::uint16_t port) {
     m.vga().write_memory(offset, value);
 }
 
-// The general way of each access, out of line, so that the short ways of
-// the free functions below need no registers saved.
-[[gnu::noinline]] void out_word_general(Machine& m, std::uint16_t port, std::uint16_t value) {
-    port_out_word(m, port, value);
-}
-[[gnu::noinline]] std::uint8_t peek_general(Machine& m, std::uint16_t segment,
-                                            std::uint16_t offset) {
-    return memory_peek(m, segment, offset);
-}
-[[gnu::noinline]] void poke_general(Machine& m, std::uint16_t segment, std::uint16_t offset,
-                                    std::uint8_t value) {
-    memory_poke(m, segment, offset, value);
-}
-
 } // namespace
 
 Machine::~Machine() {
+    // The VGA core leaves the inline way itself, as it goes.
     if (bound_machine == this) bound_machine = nullptr;
 }
 
 void Machine::bind() {
     bound_machine = this;
+    vga_.core().bind();
 }
 
 Machine& Machine::bound() {
@@ -126,34 +110,17 @@ void Machine::sti() {
 std::uint8_t inportb(std::uint16_t port) {
     return port_in(Machine::bound(), port);
 }
-void outportb(std::uint16_t port, std::uint8_t value) {
+void access::general_out(std::uint16_t port, std::uint8_t value) {
     port_out(Machine::bound(), port, value);
 }
-void outport(std::uint16_t port, std::uint16_t value) {
-    Machine& m = Machine::bound();
-    // Index and data of a graphics controller register in one OUT, while
-    // nothing is traced: how the drawing routines set their registers.
-    if (port == GC_INDEX && !m.trace().enabled) [[likely]] {
-        m.vga().write_port(GC_INDEX, static_cast<std::uint8_t>(value & 0xFF));
-        m.vga().write_port(GC_DATA, static_cast<std::uint8_t>(value >> 8));
-        return;
-    }
-    out_word_general(m, port, value);
+void access::general_out_word(std::uint16_t port, std::uint16_t value) {
+    port_out_word(Machine::bound(), port, value);
 }
-
-std::uint8_t peekb(std::uint16_t segment, std::uint16_t offset) {
-    Machine& m = Machine::bound();
-    if (segment == VIDEO_SEGMENT && !m.trace().enabled) [[likely]]
-        return m.vga().read_memory(offset);
-    return peek_general(m, segment, offset);
+std::uint8_t access::general_peek(std::uint16_t segment, std::uint16_t offset) {
+    return memory_peek(Machine::bound(), segment, offset);
 }
-void pokeb(std::uint16_t segment, std::uint16_t offset, std::uint8_t value) {
-    Machine& m = Machine::bound();
-    if (segment == VIDEO_SEGMENT && !m.trace().enabled) [[likely]] {
-        m.vga().write_memory(offset, value);
-        return;
-    }
-    poke_general(m, segment, offset, value);
+void access::general_poke(std::uint16_t segment, std::uint16_t offset, std::uint8_t value) {
+    memory_poke(Machine::bound(), segment, offset, value);
 }
 
 void disable() {

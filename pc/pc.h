@@ -1,81 +1,81 @@
 // The program's view of the PC: free functions in the manner of a DOS
 // compiler's run-time library. Each forwards to the machine that the host
 // has bound (pc::Machine::bind); the program never sees the machine itself.
+//
+// The drawing routines make some fifteen thousand port and video-memory
+// accesses in every frame of the demo, nearly all of them to the graphics
+// controller, the sequencer and segment A000h. Those complete inline here on
+// the bound machine's VGA core; every other access, and every access while
+// the machine's trace records, goes out of line to the machine. The rest of
+// the run-time library is in pc/run_time.h.
 #pragma once
 
-#include "pc/source_site.h"
+#include "pc/run_time.h"
+#include "pc/vga_core.h"
+#include "pc/vga_registers.h"
 
 #include <cstdint>
-#include <string>
-#include <string_view>
 
 namespace pc {
 
-using CallSite = SourceSite;
-
 // --- I/O ports --------------------------------------------------------------
-std::uint8_t inportb(std::uint16_t port);
-void outportb(std::uint16_t port, std::uint8_t value);
+inline void outportb(std::uint16_t port, std::uint8_t value) {
+    if (VgaCore* const core = access::inline_core) [[likely]] {
+        VgaCore& vga = *core;
+        switch (port) {
+        case vga_reg::GC_INDEX:
+            vga.write_gc_index(value);
+            return;
+        case vga_reg::GC_DATA:
+            vga.write_gc_data(value);
+            return;
+        case vga_reg::SEQ_INDEX:
+            vga.write_seq_index(value);
+            return;
+        case vga_reg::SEQ_DATA:
+            // The clocking mode changes the scan timing: the adapter's.
+            if (vga.seq_index() == vga_reg::SEQ_CLOCKING_MODE) break;
+            vga.write_seq_data(value);
+            return;
+        default:
+            break;
+        }
+    }
+    access::general_out(port, value);
+}
+
 // A word OUT: the low byte goes to `port`, the high byte to `port + 1`.
-void outport(std::uint16_t port, std::uint16_t value);
+inline void outport(std::uint16_t port, std::uint16_t value) {
+    const auto low = static_cast<std::uint8_t>(value & 0xFF);
+    const auto high = static_cast<std::uint8_t>(value >> 8);
+    if (VgaCore* const core = access::inline_core) [[likely]] {
+        VgaCore& vga = *core;
+        if (port == vga_reg::GC_INDEX) {
+            vga.write_gc(low, high);
+            return;
+        }
+        if (port == vga_reg::SEQ_INDEX && (low & 0x07) != vga_reg::SEQ_CLOCKING_MODE) {
+            vga.write_seq(low, high);
+            return;
+        }
+    }
+    access::general_out_word(port, value);
+}
 
 // --- Video memory -----------------------------------------------------------
-// Only the graphics segment A000h is decoded. Every access goes through the
-// VGA adapter, so latches, Map Mask and the write modes apply.
-inline constexpr std::uint16_t VIDEO_SEGMENT = 0xA000;
-std::uint8_t peekb(std::uint16_t segment, std::uint16_t offset);
-void pokeb(std::uint16_t segment, std::uint16_t offset, std::uint8_t value);
-
-// --- Maskable interrupts (CLI / STI) -----------------------------------------
-void disable();
-void enable();
-
-// --- Software interrupts ------------------------------------------------------
-struct Registers {
-    std::uint16_t ax = 0;
-    std::uint16_t bx = 0;
-    std::uint16_t cx = 0;
-    std::uint16_t dx = 0;
-};
-// INT n. The machine services interrupt 10h function 00h (set video mode,
-// mode number in AL); other calls return with the registers unchanged.
-// A console failure during the call (the text mode set clears the screen)
-// is a run-time error at the caller's line.
-void int86(std::uint8_t number, Registers& regs, CallSite at = CallSite::current());
-
-// --- Console ------------------------------------------------------------------
-// Every call checks its status: a failed write or read ends the program with
-// "Runtime error NNN at SSSS:OOOO." naming the calling line, and a pending
-// break (Ctrl+C) ends it with exit code 255.
-void write_string(std::string_view text, CallSite at = CallSite::current());
-void write_integer(std::int32_t value, CallSite at = CallSite::current());
-void write_char(char c, CallSite at = CallSite::current());
-void write_line_end(CallSite at = CallSite::current());
-// One line of at most 126 characters, edited with Backspace; the line end is
-// not part of the result.
-std::string read_line(CallSite at = CallSite::current());
-
-// --- Keyboard -----------------------------------------------------------------
-// One key without echo. A key without a character code arrives as 0, and the
-// next call gives its scan code.
-std::uint8_t read_key(CallSite at = CallSite::current());
-bool key_pressed();
-// Upper-cases the letters a to z only.
-char upcase(char c);
-
-// --- Pseudo-random numbers ------------------------------------------------------
-// Seeds the generator from the time of day (or from the seed the host fixed).
-void randomize();
-// A uniform integer in [0, n); 0 when n is 0.
-std::uint16_t random(std::uint16_t n);
-
-// --- String to integer --------------------------------------------------------
-// Leading blanks, one optional sign, then decimal digits or '$' and hex digits,
-// and nothing else. On success `code` is 0; on failure the result is 0 and
-// `code` is the 1-based position of the first character that could not be used.
-std::int32_t str_to_int(std::string_view text, std::int16_t& code);
-
-// --- Program exit ---------------------------------------------------------------
-[[noreturn]] void halt(int exit_code);
+// Every access at A000h goes through the VGA adapter, so latches, Map Mask
+// and the write modes apply; other segments read FFh and ignore writes.
+inline std::uint8_t peekb(std::uint16_t segment, std::uint16_t offset) {
+    if (VgaCore* const vga = access::inline_core; vga && segment == VIDEO_SEGMENT) [[likely]]
+        return vga->read(offset);
+    return access::general_peek(segment, offset);
+}
+inline void pokeb(std::uint16_t segment, std::uint16_t offset, std::uint8_t value) {
+    if (VgaCore* const vga = access::inline_core; vga && segment == VIDEO_SEGMENT) [[likely]] {
+        vga->write(offset, value);
+        return;
+    }
+    access::general_poke(segment, offset, value);
+}
 
 } // namespace pc

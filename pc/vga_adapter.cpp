@@ -35,7 +35,7 @@ int VgaAdapter::bytes_per_line() const {
 
 std::uint8_t VgaAdapter::read_port(std::uint16_t port) {
     if (crtc_port(port, STATUS_1_COLOUR)) return read_status();
-    note_access(false);
+    note_access();
     if (crtc_port(port, CRTC_INDEX_COLOUR)) return crtc_index_;
     if (crtc_port(port, CRTC_DATA_COLOUR))
         return crtc_index_ < CRTC_COUNT ? crtc_[crtc_index_] : 0xFF;
@@ -49,9 +49,9 @@ std::uint8_t VgaAdapter::read_port(std::uint16_t port) {
     case SUBSYSTEM_ENABLE:
         return 0x01;
     case SEQ_INDEX:
-        return seq_index_;
+        return core_.seq_index();
     case SEQ_DATA:
-        return seq_index_ < SEQ_COUNT ? seq_[seq_index_] : 0xFF;
+        return core_.read_seq_data();
     case DAC_MASK:
         return dac_mask_;
     case DAC_READ_INDEX:
@@ -71,15 +71,16 @@ std::uint8_t VgaAdapter::read_port(std::uint16_t port) {
     case MISC_READ:
         return misc_;
     case GC_INDEX:
-        return gc_index_;
+        return core_.gc_index();
     case GC_DATA:
-        return gc_index_ < GC_COUNT ? gc_[gc_index_] : 0xFF;
+        return core_.read_gc_data();
     default:
         return 0xFF; // nothing answers: the bus floats high
     }
 }
 
-void VgaAdapter::write_other_port(std::uint16_t port, std::uint8_t value) {
+void VgaAdapter::write_port(std::uint16_t port, std::uint8_t value) {
+    note_access();
     if (crtc_port(port, CRTC_INDEX_COLOUR)) {
         crtc_index_ = value & 0x1F;
         return;
@@ -101,13 +102,17 @@ void VgaAdapter::write_other_port(std::uint16_t port, std::uint8_t value) {
         recompute_timing();
         break;
     case SEQ_INDEX:
-        seq_index_ = value & 0x07;
+        core_.write_seq_index(value);
         break;
     case SEQ_DATA:
-        if (seq_index_ < SEQ_COUNT) {
-            seq_[seq_index_] = value;
-            if (seq_index_ == SEQ_CLOCKING_MODE) recompute_timing();
-        }
+        core_.write_seq_data(value);
+        if (core_.seq_index() == SEQ_CLOCKING_MODE) recompute_timing();
+        break;
+    case GC_INDEX:
+        core_.write_gc_index(value);
+        break;
+    case GC_DATA:
+        core_.write_gc_data(value);
         break;
     case DAC_MASK:
         dac_mask_ = value;

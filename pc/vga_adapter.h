@@ -6,6 +6,7 @@
 #include "pc/clock.h"
 #include "pc/display.h"
 #include "pc/frame.h"
+#include "pc/vga_core.h"
 #include "pc/vga_registers.h"
 #include "pc/vga_timing.h"
 #include "pc/video_memory.h"
@@ -27,24 +28,19 @@ public:
     explicit VgaAdapter(Clock& clock);
 
     std::uint8_t read_port(std::uint16_t port);
-    void write_port(std::uint16_t port, std::uint8_t value) {
-        // The graphics controller's index and data take most writes by far,
-        // two for each register a drawing routine sets: they are decoded
-        // here, inline where the machine forwards the program's OUTs, and
-        // every other port out of line.
-        note_access(false);
-        if (port == vga_reg::GC_INDEX) {
-            gc_index_ = value & 0x0F;
-            return;
-        }
-        if (port == vga_reg::GC_DATA) {
-            if (gc_index_ < vga_reg::GC_COUNT) gc_[gc_index_] = value;
-            return;
-        }
-        write_other_port(port, value);
+    void write_port(std::uint16_t port, std::uint8_t value);
+    std::uint8_t read_memory(std::uint16_t offset) {
+        note_access();
+        return core_.read(offset);
     }
-    std::uint8_t read_memory(std::uint16_t offset);
-    void write_memory(std::uint16_t offset, std::uint8_t value);
+    void write_memory(std::uint16_t offset, std::uint8_t value) {
+        note_access();
+        core_.write(offset, value);
+    }
+
+    // The registers, latches and memory that the program's commonest
+    // accesses reach inline (see pc/pc.h).
+    VgaCore& core() { return core_; }
 
     void set_display(Display* display) { display_ = display; }
     void set_panning_latch(PanningLatch latch) { panning_latch_ = latch; }
@@ -54,19 +50,19 @@ public:
     // Used by the BIOS mode set: the frame starts afresh at the first
     // displayed line, now.
     void restart_frame();
-    VideoMemory& memory() { return memory_; }
-    const VideoMemory& memory() const { return memory_; }
+    VideoMemory& memory() { return core_.memory(); }
+    const VideoMemory& memory() const { return core_.memory(); }
 
     // Register files as they stand (for the BIOS, tests and the host).
-    std::uint8_t sequencer(int index) const { return seq_[index & 7]; }
-    std::uint8_t graphics(int index) const { return gc_[index & 15]; }
+    std::uint8_t sequencer(int index) const { return core_.sequencer(index); }
+    std::uint8_t graphics(int index) const { return core_.graphics(index); }
     std::uint8_t crtc(int index) const { return crtc_[index & 31]; }
     std::uint8_t attribute(int index) const { return attr_[index & 31]; }
     std::uint8_t misc_output() const { return misc_; }
     std::uint8_t attribute_index() const { return attr_index_; }
     bool attribute_flip_flop_data() const { return attr_flip_flop_data_; }
     bool display_enabled() const { return attr_pas_; }
-    std::uint32_t latches() const { return latches_; }
+    std::uint32_t latches() const { return core_.latches(); }
     std::array<std::uint8_t, 3> dac_entry(int index) const { return dac_[index & 255]; }
     bool graphics_mode() const { return (attr_[0x10] & 1) != 0; }
     std::uint16_t programmed_start_address() const;
@@ -90,8 +86,6 @@ public:
 
 private:
     std::uint8_t read_status();
-    // Every port but the graphics controller's index and data.
-    void write_other_port(std::uint16_t port, std::uint8_t value);
     void write_crtc(std::uint8_t index, std::uint8_t value);
     void write_attribute(std::uint8_t value);
     void recompute_timing();
@@ -102,22 +96,24 @@ private:
     std::uint8_t status_at(std::uint64_t now) const;
     std::uint64_t next_vertical_edge(std::uint64_t now) const;
     bool crtc_port(std::uint16_t port, std::uint16_t colour_port) const;
-    void note_access(bool status_read) {
-        if (!status_read) poll_streak_ = 0;
+    // Status reads in a row with no other access between them: a polling
+    // loop, whose time the adapter lets reach the next edge rather than spin.
+    // While a count runs the core takes no access inline, so every access
+    // that ends it comes here.
+    void set_poll_streak(int n) {
+        poll_streak_ = n;
+        core_.set_polling(n > 0);
     }
+    void note_access() { set_poll_streak(0); }
 
     Clock& clock_;
     Display* display_ = nullptr;
     PanningLatch panning_latch_ = PanningLatch::PerFrame;
 
-    VideoMemory memory_;
-    std::uint32_t latches_ = 0;
+    // Graphics controller, sequencer, latches and memory.
+    VgaCore core_;
 
     std::uint8_t misc_ = 0x63;
-    std::uint8_t seq_index_ = 0;
-    std::array<std::uint8_t, 8> seq_{};
-    std::uint8_t gc_index_ = 0;
-    std::array<std::uint8_t, 16> gc_{};
     std::uint8_t crtc_index_ = 0;
     std::array<std::uint8_t, 32> crtc_{};
     std::uint8_t attr_index_ = 0;

@@ -25,9 +25,9 @@ constexpr int MAX_ROW_CELLS = 256 + 1;
 
 void VgaAdapter::recompute_timing() {
     const std::uint8_t ov = crtc_[CRTC_OVERFLOW];
-    const bool eight_dot = (seq_[SEQ_CLOCKING_MODE] & 0x01) != 0;
+    const bool eight_dot = (core_.sequencer(SEQ_CLOCKING_MODE) & 0x01) != 0;
     const std::uint64_t char_dots = eight_dot ? 8 : 9;
-    const std::uint64_t halved = (seq_[SEQ_CLOCKING_MODE] & 0x08) ? 2 : 1;
+    const std::uint64_t halved = (core_.sequencer(SEQ_CLOCKING_MODE) & 0x08) ? 2 : 1;
     const std::uint64_t dot_hz = ((misc_ >> 2) & 3) == 1 ? DOT_CLOCK_28_HZ : DOT_CLOCK_25_HZ;
     auto to_ticks = [&](std::uint64_t dots) {
         return (dots * DOT_CLOCK_25_HZ + dot_hz / 2) / dot_hz;
@@ -95,7 +95,7 @@ void VgaAdapter::restart_frame() {
     latched_pan_ = attr_[ATTR_PEL_PANNING] & 7;
     pan_at_frame_start_ = latched_pan_;
     pan_changes_.clear();
-    poll_streak_ = 0;
+    note_access();
     next_event_ = now + static_cast<std::uint64_t>(timing_.retrace_start) * timing_.ticks_per_line;
     next_is_retrace_start_ = true;
 }
@@ -182,7 +182,7 @@ std::uint8_t VgaAdapter::read_status() {
     catch_up();
     std::uint64_t now = clock_.now_ticks();
     std::uint8_t status = status_at(now);
-    poll_streak_ = (poll_streak_ > 0 && status == last_status_) ? poll_streak_ + 1 : 1;
+    set_poll_streak(poll_streak_ > 0 && status == last_status_ ? poll_streak_ + 1 : 1);
     if (poll_streak_ >= 3) {
         // A program polling in a loop would see nothing new before the next
         // edge: let emulated time reach it (a real clock sleeps, a virtual one
@@ -193,7 +193,7 @@ std::uint8_t VgaAdapter::read_status() {
         catch_up();
         now = edge;
         status = status_at(now);
-        poll_streak_ = 1;
+        set_poll_streak(1);
     }
     last_status_ = status;
     attr_flip_flop_data_ = false;
@@ -252,12 +252,12 @@ void VgaAdapter::scan_out(std::uint64_t at) {
         } else {
             address = static_cast<std::uint16_t>(latched_start_ + r * f.bytes_per_line);
         }
-        const std::uint32_t* cells = memory_.cells.data() + address;
+        const std::uint32_t* cells = core_.memory().cells.data() + address;
         if (address + cells_shown > static_cast<int>(PLANE_SIZE)) {
             // The display address wraps at 64 KiB within the row.
             for (int b = 0; b < cells_shown; ++b)
                 wrapped[static_cast<std::size_t>(b)] =
-                    memory_.cells[static_cast<std::uint16_t>(address + b)];
+                    core_.memory().cells[static_cast<std::uint16_t>(address + b)];
             cells = wrapped.data();
         }
         planar_to_indices(cells, pan, f.width,
@@ -266,7 +266,7 @@ void VgaAdapter::scan_out(std::uint64_t at) {
     }
     pan_changes_.clear();
     has_frame_ = true;
-    if (display_) display_->present(f, memory_);
+    if (display_) display_->present(f, core_.memory());
 }
 
 } // namespace pc
