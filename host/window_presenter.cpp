@@ -25,7 +25,11 @@ constexpr auto WINDOW_REQUEST_TIMEOUT = std::chrono::seconds(10);
 constexpr int IDLE_WAIT_MS = 250;
 constexpr pc::Keystroke CLOSE_KEY{13, 0x1C}; // closing the window ends the demo as Enter does
 
-// All of a frame but its pixels.
+// All of a frame but its pixels. A field added to pc::Frame must be copied
+// here as well; the size check makes the compiler say so (on the 64-bit
+// hosts the program is built for).
+static_assert(sizeof(void*) != 8 || sizeof(pc::Frame) == 120,
+              "pc::Frame changed: copy its new fields in frame_header");
 pc::Frame frame_header(const pc::Frame& f) {
     return pc::Frame{.width = f.width,
                      .height = f.height,
