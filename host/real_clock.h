@@ -4,13 +4,28 @@
 #include "pc/clock.h"
 
 #include <cstdint>
-#include <ctime>
 
 namespace host {
 
-// Dot-clock ticks since construction. Waiting sleeps to the exact instant
-// (an absolute clock_nanosleep on CLOCK_MONOTONIC, the clock behind
-// std::chrono::steady_clock), so polling for the retrace costs no CPU.
+// The host's time as the real clock needs it: nanoseconds on a monotonic
+// clock, and a sleep to an instant on it.
+class HostTime {
+public:
+    virtual ~HostTime() = default;
+    virtual std::uint64_t now_ns() = 0;
+    // Returns at `ns` or later (never earlier, whatever signals arrive).
+    virtual void sleep_until_ns(std::uint64_t ns) = 0;
+};
+
+// CLOCK_MONOTONIC (the clock behind std::chrono::steady_clock), slept on
+// with an absolute clock_nanosleep, so polling for the retrace costs no CPU.
+class MonotonicTime final : public HostTime {
+public:
+    std::uint64_t now_ns() override;
+    void sleep_until_ns(std::uint64_t ns) override;
+};
+
+// Dot-clock ticks since construction.
 //
 // The host is not a dedicated PC: it may deschedule the process, wake it late
 // or stop it outright. A real machine never loses time to that, so neither
@@ -32,6 +47,11 @@ public:
     static constexpr std::uint64_t MAX_LAG_TICKS = pc::TICKS_PER_SECOND / 10;
 
     RealClock();
+    // On another host time (tests); `host` must outlive the clock.
+    explicit RealClock(HostTime& host);
+    RealClock(const RealClock&) = delete;
+    RealClock& operator=(const RealClock&) = delete;
+
     std::uint64_t now_ticks() override;
     void wait_until(std::uint64_t ticks) override;
     bool is_real_time() const override { return true; }
@@ -45,9 +65,11 @@ public:
     static std::uint64_t ns_from_ticks(std::uint64_t ticks);
 
 private:
-    std::uint64_t host_ticks() const;
+    std::uint64_t host_ticks();
 
-    timespec start_{};
+    MonotonicTime monotonic_;
+    HostTime& host_;
+    std::uint64_t start_ns_;
     // Emulated time is host time less forgiven_ and lag_.
     std::uint64_t forgiven_ = 0;
     std::uint64_t lag_ = 0;
