@@ -263,7 +263,7 @@ void TerminalDisplay::draw(const pc::Frame& frame, bool relayout) {
 }
 
 bool TerminalDisplay::send(std::string_view bytes) {
-    return write_all(fd_, bytes.data(), bytes.size());
+    return TerminalMode::write_to_screen(fd_, bytes.data(), bytes.size());
 }
 
 TerminalDisplay::Statistics TerminalDisplay::statistics() const {

@@ -34,6 +34,13 @@ public:
     // the restore writes them too, with no moment where it is unset.
     static void grow_screen_restore(std::size_t size) noexcept;
     static void clear_screen_restore() noexcept;
+
+    // A write to the taken screen from any thread. A signal's restore waits
+    // for a write in progress (a little while at most) and every write after
+    // it is refused (false) until the screen is taken again or the restore
+    // cleared, so nothing is drawn over the terminal given back while the
+    // process is still on its way out.
+    static bool write_to_screen(int fd, const void* data, std::size_t size);
 };
 
 } // namespace host

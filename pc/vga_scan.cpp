@@ -104,9 +104,8 @@ void VgaAdapter::catch_up() {
     const std::uint64_t now = clock_.now_ticks();
     if (now < next_event_) return;
     const std::uint64_t frame = timing_.frame_ticks();
-    // Should real time ever jump far ahead (the host's clock lets stalls slip,
-    // but the interface does not promise it), only the last frames are
-    // scanned out; the frame count still covers all of them.
+    // After a long stall of the host (a suspended process) only the last
+    // frames are scanned out; the frame count still covers all of them.
     if (clock_.is_real_time() && now - next_event_ > 2 * frame) {
         const std::uint64_t skip = (now - next_event_) / frame - 1;
         next_event_ += skip * frame;

@@ -96,7 +96,7 @@ TEST(Record, SeededRunGivesTheGifWhoseLastImageIsTheScreenshot) {
     }
 }
 
-TEST(Record, TheGifFollowsEmulatedTimeWhateverTheClock) {
+TEST(Record, ARealTimeRunGivesTheSameGifAsAVirtualOne) {
     test::TempDir dir;
     const std::string input = defaults_with_mode("1");
     const auto virtual_run = e2e::run_vgapan(

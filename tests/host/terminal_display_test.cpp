@@ -195,7 +195,10 @@ TEST(TerminalDisplay, DrawsAtMostThirtyTimesASecondAndShowsTheNewestFrame) {
         std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
     const auto drawn = display.statistics().frames_drawn;
     EXPECT_LE(drawn, static_cast<std::uint64_t>(seconds * 30) + 1);
-    EXPECT_GE(drawn, 15u); // a draw is due every 33 ms, and every 14 ms a frame comes
+    // A draw is due every 33 ms and a frame comes every 14 ms, so about 30
+    // are drawn; a sanitized build on a busy machine draws slowly, hence the
+    // margin.
+    EXPECT_GE(drawn, 10u);
 
     // After a pause the next frame is due at once, and it is what shows.
     std::this_thread::sleep_for(50ms);

@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <chrono>
 #include <fcntl.h>
 #include <pty.h>
@@ -91,6 +92,44 @@ TEST(TerminalMode, RestoreIsIdempotentAndAPipeIsNotATerminal) {
     termios now{};
     ASSERT_EQ(::tcgetattr(pty.slave, &now), 0);
     EXPECT_EQ(now.c_lflag & ECHO, 0U);
+}
+
+// Once a signal has given the screen back, nothing more is drawn on it:
+// the restore comes last, after any write already under way.
+TEST(TerminalMode, NoWriteReachesTheScreenAfterASignalGaveItBack) {
+    int ends[2];
+    ASSERT_EQ(::pipe(ends), 0);
+    static const char RESTORE[] = "<restored>";
+    host::TerminalMode::set_screen_restore(nullptr, RESTORE, sizeof RESTORE - 1, ends[1]);
+    EXPECT_TRUE(host::TerminalMode::write_to_screen(ends[1], "frame1", 6));
+    std::atomic<bool> stop{false};
+    std::atomic<int> refused{0};
+    std::thread drawer([&] {
+        while (!stop.load())
+            if (!host::TerminalMode::write_to_screen(ends[1], "frame", 5)) ++refused;
+    });
+    std::this_thread::sleep_for(5ms);
+    host::TerminalMode::restore_from_signal();
+    std::this_thread::sleep_for(5ms);
+    stop.store(true);
+    drawer.join();
+    EXPECT_GT(refused.load(), 0);
+    EXPECT_FALSE(host::TerminalMode::write_to_screen(ends[1], "late", 4));
+    ::close(ends[1]);
+    std::string out;
+    char buffer[4096];
+    for (ssize_t n; (n = ::read(ends[0], buffer, sizeof buffer)) > 0;)
+        out.append(buffer, static_cast<std::size_t>(n));
+    ::close(ends[0]);
+    ASSERT_GE(out.size(), sizeof RESTORE - 1);
+    EXPECT_EQ(out.substr(out.size() - (sizeof RESTORE - 1)), RESTORE);
+    EXPECT_EQ(out.find(RESTORE), out.size() - (sizeof RESTORE - 1));
+    EXPECT_EQ(out.rfind("frame1", 0), 0U);
+    // A screen taken again (or no longer taken) is written as before.
+    host::TerminalMode::clear_screen_restore();
+    const int null = ::open("/dev/null", O_WRONLY);
+    EXPECT_TRUE(host::TerminalMode::write_to_screen(null, "x", 1));
+    ::close(null);
 }
 
 TEST(StdinKeys, TerminalKeysAreDecoded) {
