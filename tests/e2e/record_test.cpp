@@ -112,7 +112,7 @@ TEST(Record, ARealTimeRunGivesTheSameGifAsAVirtualOne) {
     EXPECT_TRUE(v == test::file_contents(dir.file("r.gif")));
 }
 
-TEST(Record, ABreakDuringTheDemoStillLeavesACompleteFile) {
+TEST(Record, ABreakDuringARealTimeRunStillLeavesACompleteFile) {
     for (const int signal : {SIGINT, SIGTERM, SIGHUP}) {
         SCOPED_TRACE(signal);
         test::TempDir dir;
