@@ -2,6 +2,7 @@
 
 #include "host/window_map.h"
 #include "host/window_presenter_state.h"
+#include "pc/clock.h"
 #include "pc/console.h"
 
 #include <algorithm>
@@ -122,6 +123,12 @@ void WindowPresenter::submit(const pc::Frame& frame, const pc::VideoMemory& memo
     last_frame_ticks_ = frame.ticks;
     last_frame_number_ = frame.number;
     last_received_ = now;
+    const double lag_s =
+        std::chrono::duration<double>(now - first_received_).count() -
+        static_cast<double>(frame.ticks - first_frame_ticks_) / pc::TICKS_PER_SECOND;
+    if (frames_received_ == 10 || (frames_received_ > 10 && frames_received_ < 10 + PACE_FRAMES))
+        early_least_lag_s_ = frames_received_ == 10 ? lag_s : std::min(early_least_lag_s_, lag_s);
+    recent_lag_s_[frames_received_ % PACE_FRAMES] = lag_s;
     post_wake_locked();
 }
 
@@ -270,6 +277,11 @@ bool WindowPresenter::handle_requests(Shown& shown) {
         if (frames_received_ >= 10) {
             shown.stats.tenth_frame_number = tenth_frame_number_;
             shown.stats.tenth_received_s = seconds_between(shown.opened_at, tenth_received_);
+        }
+        if (frames_received_ >= 10 + 2 * PACE_FRAMES) {
+            shown.stats.early_least_lag_s = early_least_lag_s_;
+            shown.stats.late_least_lag_s =
+                *std::min_element(recent_lag_s_.begin(), recent_lag_s_.end());
         }
     }
     lock.unlock();

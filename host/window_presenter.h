@@ -15,6 +15,7 @@
 
 #include <SDL.h>
 
+#include <array>
 #include <chrono>
 #include <condition_variable>
 #include <cstdint>
@@ -132,6 +133,13 @@ private:
     std::chrono::steady_clock::time_point tenth_received_{};
     std::chrono::steady_clock::time_point first_received_{};
     std::chrono::steady_clock::time_point last_received_{};
+    // Host time less emulated time at each frame received, since the first:
+    // steady while the emulated display keeps to host time, plus whatever
+    // delayed that frame's hand-over. The least of it over a second early in
+    // the run and over the last second give the drift without those delays.
+    static constexpr std::size_t PACE_FRAMES = 60;
+    double early_least_lag_s_ = 0;
+    std::array<double, PACE_FRAMES> recent_lag_s_{};
 };
 
 } // namespace host

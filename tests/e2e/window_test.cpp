@@ -16,6 +16,7 @@
 #include <algorithm>
 #include <array>
 #include <chrono>
+#include <cmath>
 #include <csignal>
 #include <cstdlib>
 #include <fcntl.h>
@@ -311,7 +312,7 @@ TEST_F(WindowTest, EmulatedRefreshKeepsItsRateInRealTime) {
         SCOPED_TRACE(m.answer);
         test::TempDir dir;
         ::setenv("VGAPAN_WINDOW_STATS", dir.file("stats.txt").c_str(), 1);
-        const int frames = static_cast<int>(m.refresh_hz * 4); // four seconds
+        const int frames = static_cast<int>(m.refresh_hz * 6); // six seconds
         const e2e::Finished run =
             e2e::run_vgapan({"--display=window", "--seed=2", "--frames=" + std::to_string(frames)},
                             dialogue(m.answer), 30s);
@@ -322,8 +323,15 @@ TEST_F(WindowTest, EmulatedRefreshKeepsItsRateInRealTime) {
         const double counted =
             number(stats, "last_frame_number") - number(stats, "tenth_frame_number");
         const double seconds = number(stats, "last_received_s") - number(stats, "tenth_received_s");
-        ASSERT_GT(seconds, 3.0);
-        EXPECT_NEAR(counted / seconds, m.refresh_hz, m.refresh_hz * 0.002);
+        ASSERT_GT(seconds, 5.0);
+        EXPECT_NEAR(counted / seconds, m.refresh_hz, m.refresh_hz * 0.01);
+        // Exactly so: emulated time keeps to host time within 0.2 %. Each
+        // frame's hand-over may be delayed by a busy host, so the drift is
+        // taken between the least delayed frames of the second from the tenth
+        // frame on and of the last second, at least four seconds apart.
+        const double drift_s =
+            number(stats, "late_least_lag_s") - number(stats, "early_least_lag_s");
+        EXPECT_LT(std::abs(drift_s), 0.002 * 4.0) << "drift " << drift_s << " s";
         // And the window showed them: in an optimised build none are lost
         // here, where presenting waits for no vertical blank; a sanitized or
         // debug build draws slowly and drops some, as it should, without
