@@ -29,9 +29,9 @@ struct WindowStats {
     // pace (the first come in a burst after the window has opened).
     std::uint64_t tenth_frame_number = 0;
     double tenth_received_s = 0;
-    // Host less emulated time since the first frame, the least over a second
-    // from the tenth frame on and over the last second (runs of 130 frames or
-    // more): their difference is how far the display drifted from host time.
+    // Host less emulated time since the first frame, the least over frames
+    // 60 to 119 and over the last 60 (runs of 180 frames or more): their
+    // difference is how far the display drifted from host time.
     double early_least_lag_s = 0;
     double late_least_lag_s = 0;
     double first_shown_s = 0; // host time of the first and last frame presented

@@ -126,8 +126,10 @@ void WindowPresenter::submit(const pc::Frame& frame, const pc::VideoMemory& memo
     const double lag_s =
         std::chrono::duration<double>(now - first_received_).count() -
         static_cast<double>(frame.ticks - first_frame_ticks_) / pc::TICKS_PER_SECOND;
-    if (frames_received_ == 10 || (frames_received_ > 10 && frames_received_ < 10 + PACE_FRAMES))
-        early_least_lag_s_ = frames_received_ == 10 ? lag_s : std::min(early_least_lag_s_, lag_s);
+    if (frames_received_ == PACE_FRAMES)
+        early_least_lag_s_ = lag_s;
+    else if (frames_received_ > PACE_FRAMES && frames_received_ < 2 * PACE_FRAMES)
+        early_least_lag_s_ = std::min(early_least_lag_s_, lag_s);
     recent_lag_s_[frames_received_ % PACE_FRAMES] = lag_s;
     post_wake_locked();
 }
@@ -278,7 +280,7 @@ bool WindowPresenter::handle_requests(Shown& shown) {
             shown.stats.tenth_frame_number = tenth_frame_number_;
             shown.stats.tenth_received_s = seconds_between(shown.opened_at, tenth_received_);
         }
-        if (frames_received_ >= 10 + 2 * PACE_FRAMES) {
+        if (frames_received_ >= 3 * PACE_FRAMES) {
             shown.stats.early_least_lag_s = early_least_lag_s_;
             shown.stats.late_least_lag_s =
                 *std::min_element(recent_lag_s_.begin(), recent_lag_s_.end());

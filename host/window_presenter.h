@@ -135,8 +135,9 @@ private:
     std::chrono::steady_clock::time_point last_received_{};
     // Host time less emulated time at each frame received, since the first:
     // steady while the emulated display keeps to host time, plus whatever
-    // delayed that frame's hand-over. The least of it over a second early in
-    // the run and over the last second give the drift without those delays.
+    // delayed that frame's hand-over. The least of it over the second second
+    // of the run (the first is start-up: the window opening, the program
+    // settling) and over the last second give the drift without those delays.
     static constexpr std::size_t PACE_FRAMES = 60;
     double early_least_lag_s_ = 0;
     std::array<double, PACE_FRAMES> recent_lag_s_{};

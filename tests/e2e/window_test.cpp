@@ -327,11 +327,11 @@ TEST_F(WindowTest, EmulatedRefreshKeepsItsRateInRealTime) {
         EXPECT_NEAR(counted / seconds, m.refresh_hz, m.refresh_hz * 0.01);
         // Exactly so: emulated time keeps to host time within 0.2 %. Each
         // frame's hand-over may be delayed by a busy host, so the drift is
-        // taken between the least delayed frames of the second from the tenth
-        // frame on and of the last second, at least four seconds apart.
+        // taken between the least delayed frames of the second second of the
+        // run (after start-up) and of the last, at least three seconds apart.
         const double drift_s =
             number(stats, "late_least_lag_s") - number(stats, "early_least_lag_s");
-        EXPECT_LT(std::abs(drift_s), 0.002 * 4.0) << "drift " << drift_s << " s";
+        EXPECT_LT(std::abs(drift_s), 0.002 * 3.0) << "drift " << drift_s << " s";
         // And the window showed them: in an optimised build none are lost
         // here, where presenting waits for no vertical blank; a sanitized or
         // debug build draws slowly and drops some, as it should, without
