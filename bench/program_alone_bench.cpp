@@ -18,7 +18,10 @@ namespace {
 
 using Clock = std::chrono::steady_clock;
 
-// Timed as BM_DemoFrame is: the retrace wait left out.
+// Timed as BM_DemoFrame is: the retrace wait left out. The loop is written
+// out again rather than shared through demo_run.h: a shared template changed
+// what the compiler inlined into the timed frame and moved BM_DemoFrame by
+// some 4 us, so each benchmark keeps its own copy.
 void BM_ProgramAlone(benchmark::State& state) {
     bench::DemoRun demo(static_cast<std::uint8_t>(state.range(0)),
                         static_cast<int>(state.range(1)));
