@@ -30,7 +30,7 @@ struct WindowStats {
     std::uint64_t tenth_frame_number = 0;
     double tenth_received_s = 0;
     // Host less emulated time since the first frame, the least over frames
-    // 60 to 119 and over the last 60 (runs of 180 frames or more): their
+    // 60 to 179 and over the last 120 (runs of 300 frames or more): their
     // difference is how far the display drifted from host time.
     double early_least_lag_s = 0;
     double late_least_lag_s = 0;

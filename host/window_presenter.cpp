@@ -128,9 +128,9 @@ void WindowPresenter::submit(const pc::Frame& frame, const pc::VideoMemory& memo
         static_cast<double>(frame.ticks - first_frame_ticks_) / pc::TICKS_PER_SECOND;
     if (frames_received_ == PACE_FRAMES)
         early_least_lag_s_ = lag_s;
-    else if (frames_received_ > PACE_FRAMES && frames_received_ < 2 * PACE_FRAMES)
+    else if (frames_received_ > PACE_FRAMES && frames_received_ < PACE_FRAMES + PACE_WINDOW)
         early_least_lag_s_ = std::min(early_least_lag_s_, lag_s);
-    recent_lag_s_[frames_received_ % PACE_FRAMES] = lag_s;
+    recent_lag_s_[frames_received_ % PACE_WINDOW] = lag_s;
     post_wake_locked();
 }
 
@@ -280,7 +280,7 @@ bool WindowPresenter::handle_requests(Shown& shown) {
             shown.stats.tenth_frame_number = tenth_frame_number_;
             shown.stats.tenth_received_s = seconds_between(shown.opened_at, tenth_received_);
         }
-        if (frames_received_ >= 3 * PACE_FRAMES) {
+        if (frames_received_ >= PACE_FRAMES + 2 * PACE_WINDOW) {
             shown.stats.early_least_lag_s = early_least_lag_s_;
             shown.stats.late_least_lag_s =
                 *std::min_element(recent_lag_s_.begin(), recent_lag_s_.end());

@@ -135,12 +135,15 @@ private:
     std::chrono::steady_clock::time_point last_received_{};
     // Host time less emulated time at each frame received, since the first:
     // steady while the emulated display keeps to host time, plus whatever
-    // delayed that frame's hand-over. The least of it over the second second
-    // of the run (the first is start-up: the window opening, the program
-    // settling) and over the last second give the drift without those delays.
+    // delayed that frame's hand-over. The least of it over seconds two and
+    // three of the run (the first is start-up: the window opening, the
+    // program settling) and over the last two seconds give the drift without
+    // those delays; two seconds each, so that a host that starves the
+    // program for a whole second still leaves frames on time in both.
     static constexpr std::size_t PACE_FRAMES = 60;
+    static constexpr std::size_t PACE_WINDOW = 2 * PACE_FRAMES;
     double early_least_lag_s_ = 0;
-    std::array<double, PACE_FRAMES> recent_lag_s_{};
+    std::array<double, PACE_WINDOW> recent_lag_s_{};
 };
 
 } // namespace host

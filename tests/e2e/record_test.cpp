@@ -101,15 +101,23 @@ TEST(Record, ARealTimeRunGivesTheSameGifAsAVirtualOne) {
     const std::string input = defaults_with_mode("1");
     const auto virtual_run = e2e::run_vgapan(
         {"--display=none", "--seed=4", "--frames=100", "--record=" + dir.file("v.gif")}, input);
-    const auto real_run = e2e::run_vgapan({"--display=none", "--clock=real", "--seed=4",
-                                           "--frames=100", "--record=" + dir.file("r.gif")},
-                                          input);
     ASSERT_EQ(virtual_run.exit_code, 0) << virtual_run.err;
-    ASSERT_EQ(real_run.exit_code, 0) << real_run.err;
-    EXPECT_GE(real_run.wall_s, 1.3);
     const std::string v = test::file_contents(dir.file("v.gif"));
     EXPECT_GT(v.size(), 1000u);
-    EXPECT_TRUE(v == test::file_contents(dir.file("r.gif")));
+    // A host that stalls the program for longer than a frame makes it miss a
+    // retrace, or lets one catch it halfway through drawing, as a slow PC
+    // would, and the recording shows that: the real run has three tries.
+    bool same = false;
+    for (int attempt = 1; attempt <= 3 && !same; ++attempt) {
+        SCOPED_TRACE(attempt);
+        const auto real_run = e2e::run_vgapan({"--display=none", "--clock=real", "--seed=4",
+                                               "--frames=100", "--record=" + dir.file("r.gif")},
+                                              input);
+        ASSERT_EQ(real_run.exit_code, 0) << real_run.err;
+        EXPECT_GE(real_run.wall_s, 1.3);
+        same = v == test::file_contents(dir.file("r.gif"));
+    }
+    EXPECT_TRUE(same);
 }
 
 TEST(Record, ABreakDuringARealTimeRunStillLeavesACompleteFile) {

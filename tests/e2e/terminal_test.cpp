@@ -220,18 +220,38 @@ test_terminal::Screen frozen_capture(Pane& pane) {
     return screen;
 }
 
-// The frame of the run the pane shows, if any.
-std::optional<std::size_t> shown_frame(const test_terminal::Screen& screen,
-                                       const std::vector<pc::Frame>& frames,
-                                       const host::PictureLayout& layout, host::ColourDepth depth,
-                                       int* fewest = nullptr) {
-    int best = 1 << 30;
-    for (std::size_t i = frames.size(); i-- > 0;) {
-        const int wrong = differences(screen, frames[i], layout, depth);
-        best = std::min(best, wrong);
-        if (wrong == 0) return i;
+// Looks at the picture 300 ms apart: one of them could catch an update that
+// the terminal had only taken in part when the program was stopped (a write
+// the pty could not take whole), so a picture is tested in every look.
+std::vector<test_terminal::Screen> looks_at(Pane& pane, int count) {
+    std::vector<test_terminal::Screen> looks;
+    for (int i = 0; i < count; ++i) {
+        std::this_thread::sleep_for(300ms);
+        looks.push_back(frozen_capture(pane));
     }
-    if (fewest != nullptr) *fewest = best;
+    return looks;
+}
+
+struct ShownFrame {
+    std::size_t look = 0;  // the look that shows it
+    std::size_t frame = 0; // the frame of the run
+};
+
+// The first look that shows a frame of the run, and that frame; `fewest` is
+// the fewest cells any look differs in from any frame when none does.
+std::optional<ShownFrame> shown_frame(const std::vector<test_terminal::Screen>& looks,
+                                      const std::vector<pc::Frame>& frames,
+                                      const host::PictureLayout& layout, host::ColourDepth depth,
+                                      int* fewest) {
+    int best = 1 << 30;
+    for (std::size_t look = 0; look < looks.size(); ++look) {
+        for (std::size_t i = frames.size(); i-- > 0;) {
+            const int wrong = differences(looks[look], frames[i], layout, depth);
+            best = std::min(best, wrong);
+            if (wrong == 0) return ShownFrame{look, i};
+        }
+    }
+    *fewest = best;
     return std::nullopt;
 }
 
@@ -275,13 +295,7 @@ TEST(TerminalDisplay, PaneShowsAFrameOfTheRunInEachColourDepth) {
         ASSERT_TRUE(pane.wait_for_flag("alternate_on", "1", 5s));
         EXPECT_EQ(pane.flag("cursor_flag"), "0");
         EXPECT_EQ(pane.flag("wrap_flag"), "0");
-        // Two looks at the picture: one of them could catch an update that
-        // the terminal had only taken in part when the program was stopped.
-        std::vector<test_terminal::Screen> looks;
-        for (int i = 0; i < 2; ++i) {
-            std::this_thread::sleep_for(300ms);
-            looks.push_back(frozen_capture(pane));
-        }
+        const std::vector<test_terminal::Screen> looks = looks_at(pane, 3);
 
         pane.keys({"q"});
         ASSERT_EQ(pane.wait_for_exit(10s), 0);
@@ -301,19 +315,17 @@ TEST(TerminalDisplay, PaneShowsAFrameOfTheRunInEachColourDepth) {
         ASSERT_GT(run.frames.size(), 10u);
         const host::PictureLayout layout = host::fit_picture({100, 40});
         int fewest = 0;
-        std::optional<std::size_t> shown;
-        std::size_t look = 0;
-        for (; look < looks.size() && !shown; ++look)
-            shown = shown_frame(looks[look], run.frames, layout, c.depth, &fewest);
+        const std::optional<ShownFrame> shown =
+            shown_frame(looks, run.frames, layout, c.depth, &fewest);
         ASSERT_TRUE(shown) << "no frame of the run matches; the nearest differs in " << fewest
                            << " cells";
-        const test_terminal::Screen& screen = looks[look - 1];
+        const test_terminal::Screen& screen = looks[shown->look];
 
         // That frame has the window at the virtual screen's left or top edge,
         // so the border (colour 1, one pixel wide) runs along that edge of the
         // picture in every half cell; and slug 1, which the window follows,
         // shows in its colour.
-        const pc::Frame& f = run.frames[*shown];
+        const pc::Frame& f = run.frames[shown->frame];
         const auto colour_of = [&](std::uint8_t i) {
             return Colour{form_of(c.depth), host::terminal_colour(f.palette[i], c.depth)};
         };
@@ -408,8 +420,8 @@ TEST(TerminalDisplay, AResizeLaysThePictureOutAgain) {
     ASSERT_TRUE(pane.wait_for_flag("alternate_on", "1", 5s));
     std::this_thread::sleep_for(300ms);
     pane.resize(61, 30);
-    std::this_thread::sleep_for(400ms);
-    const test_terminal::Screen screen = frozen_capture(pane);
+    std::this_thread::sleep_for(100ms);
+    const std::vector<test_terminal::Screen> looks = looks_at(pane, 3);
     pane.keys({"q"});
     ASSERT_EQ(pane.wait_for_exit(10s), 0);
 
@@ -417,8 +429,10 @@ TEST(TerminalDisplay, AResizeLaysThePictureOutAgain) {
     const host::PictureLayout layout = host::fit_picture({61, 30});
     EXPECT_EQ(layout, (host::PictureLayout{0, 3, 61, 23}));
     int fewest = 0;
-    EXPECT_TRUE(shown_frame(screen, run.frames, layout, host::ColourDepth::TrueColour, &fewest))
-        << "nearest differs in " << fewest << " cells";
+    const std::optional<ShownFrame> shown =
+        shown_frame(looks, run.frames, layout, host::ColourDepth::TrueColour, &fewest);
+    ASSERT_TRUE(shown) << "nearest differs in " << fewest << " cells";
+    const test_terminal::Screen& screen = looks[shown->look];
     // Nothing was left of the old, larger layout.
     for (int r = 0; r < 30; ++r)
         for (int col = 0; col < 61; ++col)

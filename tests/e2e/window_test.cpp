@@ -327,8 +327,9 @@ TEST_F(WindowTest, EmulatedRefreshKeepsItsRateInRealTime) {
         EXPECT_NEAR(counted / seconds, m.refresh_hz, m.refresh_hz * 0.01);
         // Exactly so: emulated time keeps to host time within 0.2 %. Each
         // frame's hand-over may be delayed by a busy host, so the drift is
-        // taken between the least delayed frames of the second second of the
-        // run (after start-up) and of the last, at least three seconds apart.
+        // taken between the least delayed frames of seconds two and three of
+        // the run (after start-up) and of the last two, three seconds apart
+        // on average.
         const double drift_s =
             number(stats, "late_least_lag_s") - number(stats, "early_least_lag_s");
         EXPECT_LT(std::abs(drift_s), 0.002 * 3.0) << "drift " << drift_s << " s";
