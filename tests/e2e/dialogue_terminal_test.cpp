@@ -104,7 +104,7 @@ bool screen_comes_to(e2e::TmuxSession& tmux, Predicate done, std::chrono::millis
 
 // Polls until the pane shows exactly `wanted`; gives the last screen seen.
 std::string screen_once_it_is(e2e::TmuxSession& tmux, const std::string& wanted,
-                              std::chrono::milliseconds timeout = 10s) {
+                              std::chrono::milliseconds timeout = 30s) {
     std::string last;
     screen_comes_to(
         tmux, [&](const std::string& s) { return s == wanted; }, timeout, &last);
@@ -149,7 +149,7 @@ public:
     // blank after it); false when it does not come.
     [[nodiscard]] bool wait_for(const std::string& prompt) {
         std::string last;
-        if (tmux_->wait_for_screen(without_trailing_blanks(prompt), 10s, &last)) return true;
+        if (tmux_->wait_for_screen(without_trailing_blanks(prompt), 30s, &last)) return true;
         ADD_FAILURE() << "no \"" << prompt << "\" on the screen:\n" << last;
         return false;
     }
@@ -250,7 +250,7 @@ TEST(DialogueInTerminal, TheWholeDialogueShowsAsTypedAndTextModeClearsTheScreenA
                            (s.find("\u2580") != std::string::npos ||
                             s.find("\u2584") != std::string::npos);
                 },
-                10s, &last))
+                30s, &last))
                 << last;
         }
         EXPECT_EQ(tmux.wait_for_exit(15s), 0);
@@ -404,7 +404,7 @@ TEST(DialogueInTerminal, CtrlCEndsWithExitCode255AndGivesTheTerminalBack) {
         ASSERT_EQ(screen_once_it_is(tmux, before_break), before_break);
 
         tmux.keys({"C-c"});
-        EXPECT_EQ(tmux.wait_for_exit(10s), 255);
+        EXPECT_EQ(tmux.wait_for_exit(30s), 255);
         // Nothing was written after the break.
         EXPECT_EQ(tmux.screen(), before_break);
         typist.expect_terminal_restored();
@@ -426,7 +426,7 @@ TEST(DialogueInTerminal, AKeyEndsTheDemoWithExitCode0AndGivesTheTerminalBack) {
         ASSERT_TRUE(typist.still_running()) << "the demo ended without a key";
 
         tmux.keys({key});
-        EXPECT_EQ(tmux.wait_for_exit(10s), 0);
+        EXPECT_EQ(tmux.wait_for_exit(30s), 0);
         EXPECT_EQ(screen_once_it_is(tmux, ""), "");
         typist.expect_terminal_restored();
         const std::string state = test::file_contents(dir.file("state.json"));

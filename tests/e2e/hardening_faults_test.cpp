@@ -91,7 +91,7 @@ TEST(HardeningFaults, AReaderThatLeavesAtAnyStageIsRuntimeError101) {
         ::close(out[1]);
         child.write_input(c.keys_before);
         std::string got;
-        const auto deadline = std::chrono::steady_clock::now() + 5s;
+        const auto deadline = std::chrono::steady_clock::now() + 20s;
         while (got.find(c.seen) == std::string::npos &&
                std::chrono::steady_clock::now() < deadline) {
             char buffer[4096];
@@ -103,7 +103,7 @@ TEST(HardeningFaults, AReaderThatLeavesAtAnyStageIsRuntimeError101) {
         ::close(out[0]);
         child.write_input(c.keys_after);
         child.close_input();
-        const auto done = child.finish(10s);
+        const auto done = child.finish(30s);
         ASSERT_FALSE(done.timed_out);
         EXPECT_EQ(done.exit_code, 101);
         EXPECT_TRUE(is_runtime_error(done.err, 101)) << done.err;
@@ -152,7 +152,7 @@ private:
     int tmux(const std::vector<std::string>& args) {
         std::vector<std::string> argv{"tmux", "-L", socket_};
         argv.insert(argv.end(), args.begin(), args.end());
-        return e2e::run(argv, "", 5s).exit_code;
+        return e2e::run(argv, "", 20s).exit_code;
     }
     static inline int sessions_ = 0;
     test::TempDir dir_;

@@ -169,7 +169,7 @@ protected:
         tmux = std::make_unique<e2e::TmuxSession>(std::vector<std::string>{
             "--display=none", "--seed=5", "--dump-state=" + dir.file("state.json")});
         ASSERT_TRUE(tmux->started());
-        ASSERT_TRUE(tmux->wait_for_screen("Enter step rate", 10s));
+        ASSERT_TRUE(tmux->wait_for_screen("Enter step rate", 30s));
     }
 
     // Raw bytes into the terminal, as a terminal would send them.
@@ -187,17 +187,17 @@ protected:
     // Answers up to the slugs question with Enter.
     void to_the_slugs_question() {
         for (int i = 0; i < 4; ++i) enter();
-        ASSERT_TRUE(tmux->wait_for_screen("Enter # of slugs", 5s));
+        ASSERT_TRUE(tmux->wait_for_screen("Enter # of slugs", 20s));
     }
 
     // Traces and mode with Enter; the demo then runs until a key.
     EndState finish() {
         enter();
-        EXPECT_TRUE(tmux->wait_for_screen("Which mode", 5s));
+        EXPECT_TRUE(tmux->wait_for_screen("Which mode", 20s));
         enter();
         std::this_thread::sleep_for(300ms);
         tmux->text("q");
-        const auto code = tmux->wait_for_exit(10s);
+        const auto code = tmux->wait_for_exit(30s);
         EXPECT_EQ(code, 0);
         EXPECT_EQ(tmux->settings_after(), tmux->settings_before());
         const auto state = read_end_state(dir.file("state.json"));

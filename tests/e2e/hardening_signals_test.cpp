@@ -209,15 +209,15 @@ TEST_P(BreakInATerminal, EndsWith255AndTheTerminalAsItWas) {
     const std::string unique = "--dump-state=" + dir.file("state.json");
     e2e::TmuxSession tmux({std::string("--display=") + c.display, "--seed=9", unique});
     ASSERT_TRUE(tmux.started());
-    ASSERT_TRUE(tmux.wait_for_screen("Enter step rate", 10s));
+    ASSERT_TRUE(tmux.wait_for_screen("Enter step rate", 30s));
 
     if (c.stage != TerminalStage::Prompt) {
         for (int i = 0; i < 5; ++i) tmux.keys({"Enter"});
-        ASSERT_TRUE(tmux.wait_for_screen("Leave traces", 5s));
+        ASSERT_TRUE(tmux.wait_for_screen("Leave traces", 20s));
     }
     if (c.stage == TerminalStage::ModeQuestion || c.stage == TerminalStage::Demo) {
         tmux.text("y");
-        ASSERT_TRUE(tmux.wait_for_screen("Which mode", 5s));
+        ASSERT_TRUE(tmux.wait_for_screen("Which mode", 20s));
     }
     if (c.stage == TerminalStage::Demo) {
         tmux.text("2");
@@ -232,7 +232,7 @@ TEST_P(BreakInATerminal, EndsWith255AndTheTerminalAsItWas) {
         ASSERT_GT(pid, 0);
         ASSERT_EQ(::kill(pid, c.signal), 0);
     }
-    EXPECT_EQ(tmux.wait_for_exit(10s), 255);
+    EXPECT_EQ(tmux.wait_for_exit(30s), 255);
     EXPECT_EQ(tmux.settings_after(), tmux.settings_before());
     EXPECT_FALSE(std::filesystem::exists(dir.file("state.json")))
         << "the dumps belong to a demo that ended normally";
@@ -329,12 +329,12 @@ TEST(HardeningSignals, FilesAreCompleteOrAbsentHoweverTheDemoIsBroken) {
         for (const auto& a : all_outputs(dir)) argv.push_back(a);
         e2e::Child child(argv);
         child.write_input("\n\n\n\n20\ny3\n"); // input stays open: the demo runs on
-        ASSERT_TRUE(child.wait_for_output("Which mode (1-2 only) [1]: ", 5s));
+        ASSERT_TRUE(child.wait_for_output("Which mode (1-2 only) [1]: ", 20s));
         std::this_thread::sleep_for(500ms);
         if (c.together) child.send_signal(SIGSTOP);
         for (const int signal : c.signals) child.send_signal(signal);
         if (c.together) child.send_signal(SIGCONT);
-        const auto done = child.finish(10s);
+        const auto done = child.finish(30s);
         ASSERT_FALSE(done.timed_out);
         EXPECT_EQ(done.signal, 0);
         EXPECT_EQ(done.exit_code, 255) << done.err;

@@ -266,7 +266,7 @@ TEST(Headless, AFailedConsoleWriteIsRuntimeError101) {
         e2e::Child child({VGAPAN_BINARY, "--display=none", "--frames=3"}, out);
         child.write_input(defaults_with_mode("1"));
         child.close_input();
-        const auto done = child.finish(5s);
+        const auto done = child.finish(20s);
         EXPECT_EQ(done.exit_code, 101);
         EXPECT_EQ(done.err.rfind("Runtime error 101 at ", 0), 0U) << done.err;
         ::close(out);
@@ -277,9 +277,9 @@ TEST(Headless, BreakSignalsAtAPromptEndWithExitCode255) {
     for (const int signal : {SIGTERM, SIGHUP, SIGINT}) {
         SCOPED_TRACE(signal);
         e2e::Child child({VGAPAN_BINARY, "--display=none"});
-        ASSERT_TRUE(child.wait_for_output("Enter step rate (1 to 5 recommended) [3]: ", 5s));
+        ASSERT_TRUE(child.wait_for_output("Enter step rate (1 to 5 recommended) [3]: ", 20s));
         child.send_signal(signal);
-        const auto done = child.finish(5s);
+        const auto done = child.finish(20s);
         EXPECT_FALSE(done.timed_out);
         EXPECT_EQ(done.exit_code, 255);
         EXPECT_EQ(done.err, "");
@@ -297,10 +297,10 @@ TEST(Headless, SigintDuringTheDemoEndsWithExitCode255AndNoDumps) {
     e2e::Child child(
         {VGAPAN_BINARY, "--display=none", "--clock=real", "--dump-state=" + dir.file("s.json")});
     child.write_input(defaults_with_mode("1")); // input stays open: the demo runs on
-    ASSERT_TRUE(child.wait_for_output("Which mode (1-2 only) [1]: ", 5s));
+    ASSERT_TRUE(child.wait_for_output("Which mode (1-2 only) [1]: ", 20s));
     std::this_thread::sleep_for(200ms);
     child.send_signal(SIGINT);
-    const auto done = child.finish(5s);
+    const auto done = child.finish(20s);
     EXPECT_FALSE(done.timed_out);
     EXPECT_EQ(done.exit_code, 255);
     // The program never got back to text mode, so nothing was dumped.

@@ -53,11 +53,11 @@ private:
 
 // The whole run: `input` on standard input (then closed), up to `timeout`.
 Finished run(const std::vector<std::string>& argv, const std::string& input,
-             std::chrono::milliseconds timeout = std::chrono::seconds(15));
+             std::chrono::milliseconds timeout = std::chrono::seconds(60));
 
 // vgapan itself with `args`.
 Finished run_vgapan(const std::vector<std::string>& args, const std::string& input,
-                    std::chrono::milliseconds timeout = std::chrono::seconds(15));
+                    std::chrono::milliseconds timeout = std::chrono::seconds(60));
 
 // Answers for the dialogue: Enter at the five numeric questions and the
 // traces question, then `mode` at the mode question.

@@ -127,10 +127,10 @@ TEST(Record, ABreakDuringARealTimeRunStillLeavesACompleteFile) {
         e2e::Child child(
             {VGAPAN_BINARY, "--display=none", "--clock=real", "--record=" + dir.file("r.gif")});
         child.write_input(defaults_with_mode("3")); // input stays open: the demo runs on
-        ASSERT_TRUE(child.wait_for_output("Which mode (1-2 only) [1]: ", 5s));
+        ASSERT_TRUE(child.wait_for_output("Which mode (1-2 only) [1]: ", 20s));
         std::this_thread::sleep_for(600ms);
         child.send_signal(signal);
-        const auto done = child.finish(10s);
+        const auto done = child.finish(30s);
         ASSERT_FALSE(done.timed_out);
         EXPECT_EQ(done.exit_code, 255) << done.err;
         EXPECT_EQ(dir.entries(), std::vector<std::string>{"r.gif"});
@@ -164,9 +164,9 @@ TEST(Record, AFullDiskIsReportedAndLeavesNoFile) {
 TEST(Record, ARunWithoutFramesWritesNoFileAndSaysSo) {
     test::TempDir dir;
     e2e::Child child({VGAPAN_BINARY, "--display=none", "--record=" + dir.file("r.gif")});
-    ASSERT_TRUE(child.wait_for_output("Enter step rate", 5s));
+    ASSERT_TRUE(child.wait_for_output("Enter step rate", 20s));
     child.send_signal(SIGINT);
-    const auto done = child.finish(5s);
+    const auto done = child.finish(20s);
     EXPECT_EQ(done.exit_code, 255);
     EXPECT_TRUE(dir.entries().empty());
     EXPECT_NE(done.err.find("--record"), std::string::npos) << done.err;

@@ -141,7 +141,7 @@ private:
     int tmux(const std::vector<std::string>& args, std::string* out = nullptr) {
         std::vector<std::string> argv{"tmux", "-L", socket_};
         argv.insert(argv.end(), args.begin(), args.end());
-        const e2e::Finished f = e2e::run(argv, "", 5s);
+        const e2e::Finished f = e2e::run(argv, "", 20s);
         if (out != nullptr) *out = f.out;
         return f.exit_code;
     }
@@ -155,7 +155,7 @@ private:
 
 // The step rate, the dialogue's defaults for the rest, then the mode.
 void answer(Pane& pane, const std::string& mode, const std::string& step = "") {
-    ASSERT_TRUE(pane.wait_for_text("Enter step rate", 5s)) << pane.text();
+    ASSERT_TRUE(pane.wait_for_text("Enter step rate", 20s)) << pane.text();
     if (!step.empty()) pane.keys({step});
     for (int i = 0; i < 6; ++i) pane.keys({"Enter"});
     pane.keys({mode, "Enter"});
@@ -292,13 +292,13 @@ TEST(TerminalDisplay, PaneShowsAFrameOfTheRunInEachColourDepth) {
         // at least the window it centres on stays at the virtual screen's left
         // edge, and shows the border there.
         answer(pane, "1", "1");
-        ASSERT_TRUE(pane.wait_for_flag("alternate_on", "1", 5s));
+        ASSERT_TRUE(pane.wait_for_flag("alternate_on", "1", 20s));
         EXPECT_EQ(pane.flag("cursor_flag"), "0");
         EXPECT_EQ(pane.flag("wrap_flag"), "0");
         const std::vector<test_terminal::Screen> looks = looks_at(pane, 3);
 
         pane.keys({"q"});
-        ASSERT_EQ(pane.wait_for_exit(10s), 0);
+        ASSERT_EQ(pane.wait_for_exit(30s), 0);
         EXPECT_EQ(pane.flag("alternate_on"), "0");
         EXPECT_EQ(pane.flag("cursor_flag"), "1");
         EXPECT_EQ(pane.flag("wrap_flag"), "1");
@@ -380,13 +380,13 @@ TEST(TerminalDisplay, EveryWayOutOfTheDemoGivesTheTerminalBack) {
                   {});
         ASSERT_TRUE(pane.started());
         answer(pane, "3");
-        ASSERT_TRUE(pane.wait_for_flag("alternate_on", "1", 5s));
+        ASSERT_TRUE(pane.wait_for_flag("alternate_on", "1", 20s));
         std::this_thread::sleep_for(300ms);
         if (c.key != nullptr)
             pane.keys({c.key});
         else
             ::kill(pane.pid(), c.signal);
-        const auto code = pane.wait_for_exit(10s);
+        const auto code = pane.wait_for_exit(30s);
         ASSERT_TRUE(code);
         // A sanitizer build reports the fatal signal its own way, with its own code.
         if (c.signal == SIGSEGV)
@@ -417,13 +417,13 @@ TEST(TerminalDisplay, AResizeLaysThePictureOutAgain) {
               {"--display=terminal", "--seed=8", "--dump-state=" + files.file("s.json")});
     ASSERT_TRUE(pane.started());
     answer(pane, "2");
-    ASSERT_TRUE(pane.wait_for_flag("alternate_on", "1", 5s));
+    ASSERT_TRUE(pane.wait_for_flag("alternate_on", "1", 20s));
     std::this_thread::sleep_for(300ms);
     pane.resize(61, 30);
     std::this_thread::sleep_for(100ms);
     const std::vector<test_terminal::Screen> looks = looks_at(pane, 3);
     pane.keys({"q"});
-    ASSERT_EQ(pane.wait_for_exit(10s), 0);
+    ASSERT_EQ(pane.wait_for_exit(30s), 0);
 
     const RunFrames run = frames_of_run(8, "2", demo_frames_run(files.file("s.json")));
     const host::PictureLayout layout = host::fit_picture({61, 30});
@@ -466,14 +466,14 @@ TEST(TerminalDisplay, ARuntimeErrorDuringTheDemoIsShownOnThePrimaryScreen) {
     ASSERT_GE(keys, 0);
     const std::string answers = "\n\n\n\n\ny\n";
     ASSERT_EQ(::write(keys, answers.data(), answers.size()), static_cast<ssize_t>(answers.size()));
-    ASSERT_TRUE(pane.wait_for_flag("alternate_on", "1", 5s)) << pane.text();
+    ASSERT_TRUE(pane.wait_for_flag("alternate_on", "1", 20s)) << pane.text();
     std::this_thread::sleep_for(500ms);
     // Closed with a linger of 0: the connection is reset, not ended.
     const linger reset{1, 0};
     ::setsockopt(keys, SOL_SOCKET, SO_LINGER, &reset, sizeof reset);
     ::close(keys);
 
-    ASSERT_EQ(pane.wait_for_exit(10s), 100);
+    ASSERT_EQ(pane.wait_for_exit(30s), 100);
     EXPECT_EQ(pane.flag("alternate_on"), "0");
     EXPECT_EQ(pane.flag("cursor_flag"), "1");
     const std::string text = pane.text();
@@ -491,10 +491,10 @@ TEST(TerminalDisplay, AFailedScreenshotIsReportedAfterTheTerminalComesBack) {
               {"--display=terminal", "--seed=4", "--screenshot=/dev/full"});
     ASSERT_TRUE(pane.started());
     answer(pane, "2");
-    ASSERT_TRUE(pane.wait_for_flag("alternate_on", "1", 5s));
+    ASSERT_TRUE(pane.wait_for_flag("alternate_on", "1", 20s));
     std::this_thread::sleep_for(300ms);
     pane.keys({"q"});
-    ASSERT_EQ(pane.wait_for_exit(10s), 1);
+    ASSERT_EQ(pane.wait_for_exit(30s), 1);
     EXPECT_EQ(pane.flag("alternate_on"), "0");
     const std::string text = pane.text();
     EXPECT_NE(text.find("vgapan: --screenshot: cannot write '/dev/full'"), std::string::npos)

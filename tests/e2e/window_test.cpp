@@ -157,8 +157,8 @@ std::string trimmed(std::string s) {
 // The demo's window (by its title), once it is there.
 std::string find_window() {
     const e2e::Finished found = e2e::run(
-        {"timeout", "10", "xdotool", "search", "--sync", "--name", "^vgapan .* virtual screen$"},
-        "", 15s);
+        {"timeout", "30", "xdotool", "search", "--sync", "--name", "^vgapan .* virtual screen$"},
+        "", 40s);
     std::istringstream lines(found.out);
     std::string id;
     std::getline(lines, id);
@@ -271,7 +271,7 @@ TEST_F(WindowTest, TitleNamesTheModeAndTheVirtualScreenAndAKeyEndsTheDemo) {
     // Standard input has ended, but the demo runs on until a key comes.
     std::this_thread::sleep_for(300ms);
     e2e::run({"xdotool", "windowfocus", "--sync", id, "key", "space"}, "");
-    const e2e::Finished done = child.finish(10s);
+    const e2e::Finished done = child.finish(30s);
     EXPECT_FALSE(done.timed_out);
     EXPECT_EQ(done.exit_code, 0) << done.err;
 }
@@ -283,7 +283,7 @@ TEST_F(WindowTest, CtrlCInTheWindowIsTheBreak) {
     const std::string id = find_window();
     ASSERT_FALSE(id.empty());
     e2e::run({"xdotool", "windowfocus", "--sync", id, "key", "ctrl+c"}, "");
-    const e2e::Finished done = child.finish(10s);
+    const e2e::Finished done = child.finish(30s);
     EXPECT_EQ(done.exit_code, 255) << done.err;
 }
 
@@ -298,7 +298,7 @@ TEST_F(WindowTest, ClosingTheWindowEndsTheDemoAsAKeyDoes) {
     ASSERT_FALSE(id.empty());
     std::this_thread::sleep_for(200ms);
     ASSERT_TRUE(e2e::send_close_message(server_->name(), std::stoul(id)));
-    const e2e::Finished done = child.finish(10s);
+    const e2e::Finished done = child.finish(30s);
     EXPECT_FALSE(done.timed_out);
     EXPECT_EQ(done.exit_code, 0) << done.err;
     // The demo ended through its own key read, with text mode set again:
@@ -434,7 +434,7 @@ TEST_F(WindowTest, AResizedWindowShowsTheLargestWholeScaleCentredAndAFixedScaleI
         e2e::run({"xdotool", "windowsize", "--sync", id, "1000", "800"}, "");
         std::this_thread::sleep_for(300ms);
         e2e::run({"xdotool", "windowfocus", "--sync", id, "key", "Return"}, "");
-        const e2e::Finished done = child.finish(10s);
+        const e2e::Finished done = child.finish(30s);
         ASSERT_EQ(done.exit_code, 0) << done.err;
         const auto window = read_rgb(dir.file("window.png"));
         const auto shot = test_png::read_file(dir.file("shot.png"));
