@@ -41,12 +41,38 @@ std::optional<fs::path> resolve(const std::string& path, std::string& error) {
     return target;
 }
 
+// The error of making a file in `dir`, or 0. Permission bits do not bind the
+// superuser, and some file systems (/proc, a network export that maps root
+// to nobody) refuse what access() allows, so a file is made and dropped: a
+// nameless one where the file system can, else a named one removed at once.
+int file_creation_error(const fs::path& dir) {
+#if defined(O_TMPFILE)
+    const int nameless = ::open(dir.c_str(), O_TMPFILE | O_WRONLY | O_CLOEXEC, 0600);
+    if (nameless >= 0) {
+        ::close(nameless);
+        return 0;
+    }
+    if (errno != EOPNOTSUPP && errno != EISDIR && errno != EINVAL) return errno;
+#endif
+    const std::string pattern = (dir / ".vgapan-probe.XXXXXX").string();
+    std::vector<char> name(pattern.begin(), pattern.end());
+    name.push_back('\0');
+    const int fd = ::mkostemp(name.data(), O_CLOEXEC);
+    if (fd < 0) return errno;
+    ::unlink(name.data());
+    ::close(fd);
+    return 0;
+}
+
 std::optional<std::string> directory_problem(const fs::path& dir) {
     struct stat st {};
     if (::stat(dir.c_str(), &st) != 0) return "directory '" + dir.string() + "' does not exist";
     if (!S_ISDIR(st.st_mode)) return "'" + dir.string() + "' is not a directory";
     if (::access(dir.c_str(), W_OK | X_OK) != 0)
         return "directory '" + dir.string() + "' is not writable (" + errno_text(errno) + ")";
+    if (const int error = file_creation_error(dir); error != 0)
+        return "directory '" + dir.string() +
+               "' is not writable (making a file there: " + errno_text(error) + ")";
     return std::nullopt;
 }
 

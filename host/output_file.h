@@ -9,7 +9,8 @@
 namespace host {
 
 // Why `path` could not be written, or nothing when it can: its directory must
-// exist and be writable, and the path must not be a directory. Creates nothing.
+// exist and take a new file (tried with one that is removed at once), and the
+// path must not be a directory. Leaves nothing behind.
 std::optional<std::string> output_path_problem(const std::string& path);
 
 // True when both paths lead to the same file (or would create the same one).

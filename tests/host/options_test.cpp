@@ -167,7 +167,15 @@ TEST(Options, OutputFilesAreCheckedButNotCreated) {
 namespace {
 
 TEST(Options, AnUnwritableDirectoryIsRefused) {
-    if (::geteuid() == 0) GTEST_SKIP() << "permissions do not bind the superuser";
+    // No one can make a file in /proc, the superuser included.
+    for (const char* option : {"--dump-state=", "--dump-vram=", "--screenshot=", "--record="}) {
+        const Parsed p = parse({option + std::string("/proc/vgapan-out")});
+        EXPECT_FALSE(p.outcome.options) << option;
+        EXPECT_EQ(p.outcome.exit_code, 2) << option;
+        EXPECT_NE(p.err.find("directory '/proc' is not writable"), std::string::npos) << p.err;
+    }
+    // A directory without write permission, where permissions bind.
+    if (::geteuid() == 0) return;
     test::TempDir dir;
     std::filesystem::permissions(dir.path(), std::filesystem::perms::owner_read |
                                                  std::filesystem::perms::owner_exec);

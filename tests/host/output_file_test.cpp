@@ -113,6 +113,8 @@ TEST(OutputFile, PathProblemsAndSameFiles) {
     EXPECT_FALSE(host::output_path_problem(dir.file("new.png")));
     EXPECT_TRUE(host::output_path_problem(dir.file("no/such/dir.png")));
     EXPECT_TRUE(host::output_path_problem(dir.file("")));
+    // Trying the directory leaves nothing in it.
+    EXPECT_TRUE(dir.entries().empty());
     EXPECT_TRUE(host::same_output_file(dir.file("a"), dir.file("sub/../a")));
     EXPECT_FALSE(host::same_output_file(dir.file("a"), dir.file("b")));
     std::ofstream(dir.file("a")) << "";
