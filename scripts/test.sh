@@ -25,13 +25,15 @@ run_suite() {
     ctest --preset "$preset" -j "$jobs" -LE e2e --repeat until-pass:3 | tee "$log" || status=1
     ctest --preset "$preset" -j "$e2e_jobs" -L e2e --repeat until-pass:3 | tee -a "$log" ||
         status=1
-    # Each try ends in a line "Test #N: NAME .... Passed" or "***Failed".
+    # Each try ends in a line "Test #N: NAME .... Passed", "***Failed",
+    # "***Timeout", "***Exception: ..." or "***Skipped".
     awk -v preset="$preset" '
         match($0, /Test +#[0-9]+: [^ ]+/) {
             split(substr($0, RSTART, RLENGTH), part, ": ")
             name = part[2]
-            last[name] = ($0 ~ /\*\*\*/) ? "failed" : "passed"
-            if ($0 ~ /\*\*\*/) { tries[name]++; if (!(name in seen)) { seen[name] = 1; order[++n] = name } }
+            failed = $0 ~ /\*\*\*(Failed|Timeout|Exception)/
+            last[name] = failed ? "failed" : "passed"
+            if (failed) { tries[name]++; if (!(name in seen)) { seen[name] = 1; order[++n] = name } }
         }
         END {
             if (n > 0) print "test.sh: " preset ": tests that failed a try:"
