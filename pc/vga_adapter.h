@@ -89,7 +89,15 @@ private:
     void write_crtc(std::uint8_t index, std::uint8_t value);
     void write_attribute(std::uint8_t value);
     void recompute_timing();
-    void schedule_from(std::uint64_t now);
+    // Where the beam is: scan line of the frame, tick within the line, and
+    // whether that line is in the vertical retrace.
+    struct Beam {
+        int line = 0;
+        int dot = 0;
+        bool in_retrace = false;
+    };
+    Beam beam_at(std::uint64_t now) const;
+    void schedule_from(std::uint64_t now, Beam beam);
     void on_retrace_start(std::uint64_t at);
     void on_retrace_end(std::uint64_t at);
     void scan_out(std::uint64_t at);
@@ -130,7 +138,9 @@ private:
     std::uint8_t dac_state_ = 0;
 
     ScanTiming timing_;
-    std::uint64_t epoch_ = 0;      // tick at which frame 0 of this timing began
+    bool started_ = false; // the first frame has begun (construction is over)
+    std::uint64_t epoch_ =
+        0; // tick at which the current frame's line 0 began, or earlier by whole frames
     std::uint64_t next_event_ = 0; // tick of the next retrace edge to process
     bool next_is_retrace_start_ = true;
     std::uint16_t latched_start_ = 0;

@@ -60,27 +60,55 @@ void VgaAdapter::recompute_timing() {
     const bool changed =
         t.ticks_per_line != timing_.ticks_per_line || t.total_lines != timing_.total_lines ||
         t.retrace_start != timing_.retrace_start || t.retrace_end != timing_.retrace_end;
+    if (!changed) {
+        timing_ = t;
+        return;
+    }
+    // Where the beam is, by the timing it got there with.
+    const std::uint64_t now = clock_.now_ticks();
+    const Beam beam = beam_at(now);
     timing_ = t;
-    if (changed) schedule_from(clock_.now_ticks());
+    schedule_from(now, beam);
 }
 
-void VgaAdapter::schedule_from(std::uint64_t now) {
-    // Keep the current frame's origin; the next edge is the first one ahead.
+VgaAdapter::Beam VgaAdapter::beam_at(std::uint64_t now) const {
+    const std::uint64_t pos = (now - std::min(now, epoch_)) % timing_.frame_ticks();
+    Beam b{static_cast<int>(pos / timing_.ticks_per_line),
+           static_cast<int>(pos % timing_.ticks_per_line), false};
+    b.in_retrace = b.line >= timing_.retrace_start && b.line < timing_.retrace_end;
+    return b;
+}
+
+void VgaAdapter::schedule_from(std::uint64_t now, Beam beam) {
+    // New timing changes when lines and frames end, not where the beam is:
+    // the line counter goes on from the line it is on (wrapping at the new
+    // total), and the frame's origin moves to match.
+    const std::uint64_t line = timing_.ticks_per_line;
+    const auto line_now = static_cast<std::uint64_t>(beam.line % timing_.total_lines);
+    const std::uint64_t dot_now =
+        std::min<std::uint64_t>(static_cast<std::uint64_t>(beam.dot), line - 1);
+    epoch_ = now - std::min(now, line_now * line + dot_now);
     const std::uint64_t frame = timing_.frame_ticks();
-    if (now > epoch_) epoch_ = epoch_ + (now - epoch_) / frame * frame;
-    frame_start_tick_ = epoch_;
-    const std::uint64_t start =
-        epoch_ + static_cast<std::uint64_t>(timing_.retrace_start) * timing_.ticks_per_line;
-    const std::uint64_t end =
-        epoch_ + static_cast<std::uint64_t>(timing_.retrace_end) * timing_.ticks_per_line;
-    if (now < start) {
+    const std::uint64_t start = epoch_ + static_cast<std::uint64_t>(timing_.retrace_start) * line;
+    const std::uint64_t end = epoch_ + static_cast<std::uint64_t>(timing_.retrace_end) * line;
+    // Edges that fell due under the old timing and were not yet acted on
+    // (no access since) are dropped: the registers they would have latched
+    // are not what they were then.
+    if (beam.in_retrace) {
+        // In a retrace: it ends at the new end, or at once if that is past.
+        frame_start_tick_ = epoch_;
+        next_event_ = std::max(end, now);
+        next_is_retrace_start_ = false;
+    } else if (now < start) {
+        frame_start_tick_ = epoch_;
         next_event_ = start;
         next_is_retrace_start_ = true;
-    } else if (now < end) {
-        next_event_ = end;
-        next_is_retrace_start_ = false;
     } else {
-        next_event_ = start + frame;
+        // The line that starts this frame's retrace is behind the beam: the
+        // counter starts a retrace only as it reaches that line, so the next
+        // comes with the next frame.
+        frame_start_tick_ = epoch_ + frame;
+        next_event_ = frame_start_tick_ + static_cast<std::uint64_t>(timing_.retrace_start) * line;
         next_is_retrace_start_ = true;
     }
 }

@@ -141,6 +141,31 @@ TEST(InputStatus, APollingLoopWaitsForTheEdgeInsteadOfSpinning) {
     EXPECT_LT(reads, 20);
 }
 
+TEST(ScanTiming, NewTimingMovesNeitherTheBeamNorTheCountOfRetraces) {
+    // A program that reprograms the vertical total changes when frames end,
+    // not where the beam is, and no retrace comes twice: before the retrace,
+    // within it and after it.
+    for (const int line : {100, 491, 495}) {
+        SCOPED_TRACE(line);
+        RecordingMachine m;
+        m.machine.set_video_mode(0x12);
+        m.clock.wait_until(3 * m.machine.vga().timing().frame_ticks());
+        m.go_to_line(line);
+        const std::size_t before = m.display.frames.size();
+        m.crtc(0x11, 0x0C); // write protection off, the same retrace end
+        m.crtc(0x06, 0x0C); // vertical total 20Ch: 526 lines
+        EXPECT_EQ(m.machine.vga().current_line(), line);
+        const std::uint64_t frame = m.machine.vga().timing().frame_ticks();
+        ASSERT_EQ(frame, 526u * 800u);
+        m.clock.wait_until(m.clock.now_ticks() + 10 * frame);
+        m.machine.vga().catch_up();
+        ASSERT_EQ(m.display.frames.size(), before + 10);
+        for (std::size_t i = before + 1; i < m.display.frames.size(); ++i)
+            EXPECT_EQ(m.display.frames[i].ticks - m.display.frames[i - 1].ticks, frame) << i;
+        EXPECT_EQ(m.machine.vga().current_line(), line);
+    }
+}
+
 TEST(ScanOut, FramesComeOncePerRetraceAtTheModesRate) {
     RecordingMachine m;
     m.machine.set_video_mode(0x10);
