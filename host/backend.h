@@ -6,6 +6,8 @@
 #include "pc/display.h"
 #include "pc/keyboard.h"
 
+#include <string>
+
 namespace host {
 
 class Backend {
@@ -17,6 +19,9 @@ public:
     virtual pc::KeySource* keys() { return nullptr; }
     // Real time suits a back-end that shows frames to a person.
     virtual ClockKind default_clock() const = 0;
+    // What went wrong with the display itself during the run, if anything:
+    // the program then ends with a host failure.
+    virtual std::string failure() const { return {}; }
 };
 
 // No display at all: the frames are scanned out and dropped, standard input

@@ -80,6 +80,10 @@ int run(const host::Options& options, host::Backend& backend) {
     terminal.restore();
     std::cerr << dump_messages.str() << std::flush;
     if (dumps.failed() && code == 0) code = EXIT_HOST_FAILURE;
+    if (const std::string failure = backend.failure(); !failure.empty()) {
+        std::cerr << "vgapan: " << failure << '\n';
+        if (code == 0) code = EXIT_HOST_FAILURE;
+    }
     if (recorder) {
         std::string error;
         switch (recorder->finish(error)) {

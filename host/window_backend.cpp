@@ -61,6 +61,11 @@ void WindowDisplay::mode_changed(const pc::ModeInfo& info) {
     keys_.set_window_open(true);
 }
 
+std::string WindowBackend::failure() const {
+    if (!presenter_.lost_while_shown()) return {};
+    return "the window's connection to the display server was lost; the demo was ended";
+}
+
 void WindowDisplay::present(const pc::Frame& frame, const pc::VideoMemory& memory) {
     if (!window_open_) return;
     presenter_.submit(frame, memory, virtual_screen_size(frame.bytes_per_line, program_screen()));

@@ -58,6 +58,7 @@ public:
     pc::Display& display() override { return display_; }
     pc::KeySource* keys() override { return &keys_; }
     ClockKind default_clock() const override { return ClockKind::Real; }
+    std::string failure() const override;
 
 private:
     WindowKeys keys_; // outlives the presenter, which fills it

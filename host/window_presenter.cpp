@@ -25,6 +25,7 @@ constexpr auto WINDOW_REQUEST_TIMEOUT = std::chrono::seconds(10);
 // that it never depends on a wake-up alone.
 constexpr int IDLE_WAIT_MS = 250;
 constexpr pc::Keystroke CLOSE_KEY{13, 0x1C}; // closing the window ends the demo as Enter does
+constexpr const char* CONNECTION_LOST = "the connection to the display server was lost";
 
 // All of a frame but its pixels. A field added to pc::Frame must be copied
 // here as well; the size check makes the compiler say so (on the 64-bit
@@ -59,10 +60,41 @@ WindowPresenter::~WindowPresenter() {
     if (!thread_.joinable()) return;
     {
         std::lock_guard lock(mutex_);
+        if (connection_lost_) {
+            // The window thread is held in the X call that found the
+            // connection broken; it ends with the process.
+            thread_.detach();
+            return;
+        }
         quit_ = true;
         post_wake_locked();
     }
     thread_.join();
+}
+
+bool WindowPresenter::lost_while_shown() const {
+    std::lock_guard lock(mutex_);
+    return lost_while_shown_;
+}
+
+void WindowPresenter::connection_lost(void* presenter) {
+    auto& self = *static_cast<WindowPresenter*>(presenter);
+    bool shown = false;
+    {
+        std::lock_guard lock(self.mutex_);
+        self.connection_lost_ = true;
+        shown = self.window_shown_;
+        self.lost_while_shown_ = shown;
+        self.window_shown_ = false;
+        self.waits_on_x11_ = false;
+        self.open_done_ = true;
+        self.open_error_ = CONNECTION_LOST;
+        self.close_done_ = true;
+    }
+    self.done_.notify_all();
+    // The demo ends as it does when the window is closed; the program's
+    // thread then ends the program, its files written.
+    if (shown) self.keys_.push(CLOSE_KEY);
 }
 
 std::string WindowPresenter::start() {
@@ -80,6 +112,7 @@ std::string WindowPresenter::start() {
 
 std::string WindowPresenter::open(const WindowMode& mode) {
     std::unique_lock lock(mutex_);
+    if (connection_lost_) return CONNECTION_LOST;
     open_request_ = OpenRequest{mode, SteadyClock::now()};
     open_done_ = false;
     frames_received_ = 0;
@@ -91,6 +124,7 @@ std::string WindowPresenter::open(const WindowMode& mode) {
 
 void WindowPresenter::close() {
     std::unique_lock lock(mutex_);
+    if (connection_lost_) return;
     close_request_ = true;
     close_done_ = false;
     post_wake_locked();
@@ -182,7 +216,12 @@ void WindowPresenter::thread_main() {
         else
             error = "no display server reachable at " + where + " (SDL: " + SDL_GetError() + ")";
     }
-    if (error.empty()) probe_renderer();
+    if (error.empty()) {
+        // Xlib's own answer to a broken connection is to end the process
+        // there and then, with the terminal still raw.
+        on_x_connection_lost(&WindowPresenter::connection_lost, this);
+        probe_renderer();
+    }
     const std::uint32_t wake = error.empty() ? SDL_RegisterEvents(1) : 0;
     if (error.empty() && wake == static_cast<std::uint32_t>(-1))
         error = "SDL has no user events left";

@@ -63,6 +63,9 @@ public:
     void submit(const pc::Frame& frame, const pc::VideoMemory& memory, Size virtual_screen);
 
     bool map_enabled() const { return settings_.map; }
+    // The X connection broke while a window was shown: the demo was ended
+    // as by closing the window.
+    bool lost_while_shown() const;
 
 private:
     struct Shown; // the SDL side: window, renderer, textures
@@ -79,6 +82,9 @@ private:
     };
 
     void thread_main();
+    // On the window thread, from the X call that found the connection
+    // broken; that thread never comes back from it.
+    static void connection_lost(void* presenter);
     // Whether an accelerated renderer is worth having here (see renders_on_cpu).
     void probe_renderer();
     void post_wake_locked();
@@ -99,7 +105,7 @@ private:
     bool software_only_ = false; // the window thread's: no accelerated renderer worth having
     std::thread thread_;
 
-    std::mutex mutex_;
+    mutable std::mutex mutex_;
     std::condition_variable done_; // a request has been carried out
     std::condition_variable wake_; // the window thread has something to do (no window open)
     bool window_shown_ = false;    // events wake the window thread (a window is open)
@@ -110,6 +116,8 @@ private:
     bool waits_on_x11_ = false; // the window thread waits in window_wait_
     bool wake_posted_ = false;
     bool quit_ = false;
+    bool connection_lost_ = false;
+    bool lost_while_shown_ = false;
 
     std::optional<OpenRequest> open_request_;
     bool open_done_ = false;

@@ -4,6 +4,7 @@
 
 #include <cerrno>
 #include <cstdint>
+#include <cstring>
 #include <poll.h>
 #include <unistd.h>
 
@@ -49,6 +50,35 @@ void WindowWait::wake() {
     if (counter_ < 0) return;
     const std::uint64_t one = 1;
     while (::write(counter_, &one, sizeof one) < 0 && errno == EINTR) {}
+}
+
+#if defined(SDL_VIDEO_DRIVER_X11)
+namespace {
+
+void (*connection_lost)(void*) = nullptr;
+void* connection_lost_context = nullptr;
+
+int on_io_error(Display*) {
+    if (connection_lost != nullptr) connection_lost(connection_lost_context);
+    for (;;) ::pause();
+}
+
+} // namespace
+#endif
+
+bool on_x_connection_lost(void (*lost)(void* context), void* context) {
+#if defined(SDL_VIDEO_DRIVER_X11)
+    const char* driver = SDL_GetCurrentVideoDriver();
+    if (driver == nullptr || std::strcmp(driver, "x11") != 0) return false;
+    connection_lost = lost;
+    connection_lost_context = context;
+    XSetIOErrorHandler(on_io_error);
+    return true;
+#else
+    (void)lost;
+    (void)context;
+    return false;
+#endif
 }
 
 } // namespace host

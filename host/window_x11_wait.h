@@ -34,4 +34,11 @@ private:
     int connection_ = -1;
 };
 
+// Makes `lost(context)` what happens when an X call finds the connection to
+// the X server broken (the server gone, the client killed). It runs on the
+// thread of that call, which is then held there for good: Xlib would end the
+// process as soon as it returned, and the program's thread is to end the
+// program instead. False where the video driver is not X11.
+bool on_x_connection_lost(void (*lost)(void* context), void* context);
+
 } // namespace host

@@ -5,7 +5,7 @@ set -euo pipefail
 
 packages=(
   build-essential g++ clang cmake ninja-build pkg-config clang-format
-  libgtest-dev libgmock-dev libbenchmark-dev libcli11-dev libpng-dev libsdl2-dev libgif-dev
+  libgtest-dev libgmock-dev libbenchmark-dev libcli11-dev libpng-dev libsdl2-dev libx11-dev libgif-dev
   libclang-rt-14-dev tmux xvfb xdotool x11-apps
 )
 
