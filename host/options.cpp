@@ -1,5 +1,6 @@
 #include "host/options.h"
 
+#include "host/argument_check.h"
 #include "host/gif_recorder.h"
 #include "host/output_file.h"
 
@@ -184,7 +185,9 @@ ParseOutcome parse_options(int argc, const char* const* argv, std::ostream& out,
                  "vgapan"};
     app.set_version_flag("--version", std::string("vgapan ") + VGAPAN_VERSION,
                          "Print the version and exit");
-    app.set_help_flag("--help", "Print this help and exit");
+    app.set_help_flag("-h,--help", "Print this help and exit");
+    // Words it has no use for are reported in vgapan's own terms below.
+    app.allow_extras();
 
     RawOptions raw;
     app.add_option("--display", raw.display,
@@ -237,13 +240,32 @@ ParseOutcome parse_options(int argc, const char* const* argv, std::ostream& out,
     std::vector<char*> args;
     for (auto& s : storage) args.push_back(s.data());
 
+    const auto usage_error = [&](const std::string& problem) {
+        err << "vgapan: " << problem << "\nRun 'vgapan --help' for the options.\n";
+        return ParseOutcome{std::nullopt, EXIT_USAGE};
+    };
+    static constexpr std::string_view FLAGS[] = {"--fullscreen", "--map", "--help", "--version"};
+    if (const auto problem =
+            argument_problem(std::span(storage).subspan(storage.empty() ? 0 : 1), FLAGS))
+        return usage_error(*problem);
     try {
         app.parse(static_cast<int>(args.size()), args.data());
     } catch (const CLI::Success& e) { // --help, --version
         return {std::nullopt, app.exit(e, out, err)};
+    } catch (const CLI::ArgumentMismatch& e) {
+        // The one left once repeats are refused above: a value missing.
+        const std::string what = e.what();
+        return usage_error(what.substr(0, what.find(':')) + ": needs a value");
     } catch (const CLI::ParseError& e) {
-        err << "vgapan: " << e.what() << "\nRun 'vgapan --help' for the options.\n";
-        return {std::nullopt, EXIT_USAGE};
+        return usage_error(e.what());
+    }
+    // "--" only ends the options; vgapan has nothing to take after it.
+    bool after_options = false;
+    for (const std::string& word : app.remaining()) {
+        if (word == "--" && !after_options)
+            after_options = true;
+        else
+            return usage_error(unused_argument_problem(word, after_options));
     }
 
     std::string problem;

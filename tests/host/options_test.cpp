@@ -88,11 +88,19 @@ TEST(Options, BadValuesAreRefusedWithExitCode2AndTheOptionNamed) {
         {{"--frames=ten"}, "--frames: 'ten' is not a whole number"},
         {{"--frames=1.5"}, "--frames: '1.5'"},
         {{"--clock=fast"}, "--clock: 'fast' is not one of real, virtual"},
-        {{"--speed=2"}, "--speed"},
-        {{"extra"}, "extra"},
-        {{"--seed"}, "--seed"},
-        {{"--seed=1", "--seed=2"}, "--seed"},
-        {{"--dump-state="}, "--dump-state"},
+        {{"--speed=2"}, "vgapan: --speed: there is no such option"},
+        {{"-x"}, "vgapan: -x: there is no such option"},
+        {{"extra"}, "vgapan: 'extra': vgapan takes options only"},
+        {{"--", "--seed=1"}, "vgapan: '--seed=1': vgapan takes options only"},
+        {{"--seed"}, "vgapan: --seed: needs a value"},
+        {{"--seed=1", "--seed=2"}, "vgapan: --seed: given more than once"},
+        {{"--display=none", "--display", "none"}, "vgapan: --display: given more than once"},
+        {{"--map", "--map"}, "vgapan: --map: given more than once"},
+        {{"--dump-state="}, "vgapan: --dump-state: no value after '='"},
+        // Not the next word taken as the seed.
+        {{"--seed=", "--frames=3"}, "vgapan: --seed: no value after '='"},
+        {{"--map=no"}, "vgapan: --map: takes no value"},
+        {{"--fullscreen=1"}, "vgapan: --fullscreen: takes no value"},
     };
     for (const auto& c : cases) {
         std::vector<std::string> storage{"vgapan"};
@@ -119,6 +127,8 @@ TEST(Options, HelpAndVersionGoToStandardOutputWithExitCode0) {
                                "--dump-state", "--screenshot", "--help", "--version"})
         EXPECT_NE(help.out.find(option), std::string::npos) << option;
     EXPECT_EQ(help.err, "");
+
+    EXPECT_EQ(parse({"-h"}).out, help.out);
 
     const Parsed version = parse({"--version"});
     EXPECT_FALSE(version.outcome.options);
