@@ -13,13 +13,17 @@ namespace {
 // The program acts on a break at its next key read or console write. A
 // program that does neither (stuck in a blocked write, say) is ended by the
 // second break signal.
-void on_break_signal(int) {
+void on_break_signal(int signal) {
     if (pc::break_requested()) {
         TerminalMode::restore_from_signal();
         remove_tracked_temporaries();
         ::_exit(EXIT_FORCED_BREAK);
     }
-    pc::request_break();
+    // SIGINT is the terminal's Ctrl+C.
+    if (signal == SIGINT)
+        pc::request_typed_break();
+    else
+        pc::request_break();
 }
 
 constexpr int FATAL_SIGNALS[] = {SIGSEGV, SIGBUS, SIGFPE, SIGILL, SIGABRT};

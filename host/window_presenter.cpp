@@ -502,7 +502,7 @@ void WindowPresenter::handle_event(Shown& shown, const SDL_Event& e) {
             shown.text_scan = k.key.scan;
             break;
         case KeyDown::Kind::Break:
-            pc::request_break();
+            pc::request_typed_break();
             keys_.wake();
             break;
         case KeyDown::Kind::Nothing:

@@ -18,6 +18,7 @@ constexpr std::uint8_t KEY_DELETE = 127;
 
 // Set from a signal handler, so it must be lock-free.
 std::atomic<bool> break_flag{false};
+std::atomic<bool> break_typed{false};
 static_assert(std::atomic<bool>::is_always_lock_free);
 
 bool printable(std::uint8_t c) {
@@ -65,16 +66,28 @@ std::string runtime_error_message(int number, const SourceSite& at) {
 void request_break() noexcept {
     break_flag.store(true);
 }
+void request_typed_break() noexcept {
+    break_typed.store(true);
+    break_flag.store(true);
+}
 bool break_requested() noexcept {
     return break_flag.load();
 }
 void clear_break() noexcept {
     break_flag.store(false);
+    break_typed.store(false);
 }
 
 void Console::check_break() {
     if (!break_requested()) return;
+    end_with_break(break_typed.load());
+}
+
+void Console::end_with_break(bool typed) {
     clear_break();
+    // The echo goes where the keys were echoed; if it cannot, the break
+    // still ends the program as it should.
+    if (typed && echo_) (void)out_.write("^C\n");
     throw ProgramExit{EXIT_BREAK};
 }
 
@@ -102,7 +115,7 @@ std::optional<std::uint8_t> Console::next_key_byte() {
     const bool scan = keyboard_.scan_pending();
     const std::optional<std::uint8_t> byte = keyboard_.read_byte();
     check_break();
-    if (byte && *byte == KEY_BREAK && !scan) throw ProgramExit{EXIT_BREAK};
+    if (byte && *byte == KEY_BREAK && !scan) end_with_break(true);
     return byte;
 }
 

@@ -38,8 +38,11 @@ CodeAddress code_address(const SourceSite& at);
 std::string runtime_error_message(int number, const SourceSite& at);
 
 // Ctrl+Break: set from a signal handler, acted on at the next key read or
-// console write.
+// console write. A typed break (Ctrl+C, Ctrl+Break) is echoed as "^C" and a
+// line end where keys are echoed, as DOS does, so that whatever comes next
+// starts on a line of its own; one sent by the system (SIGTERM) is not.
 void request_break() noexcept;
+void request_typed_break() noexcept;
 bool break_requested() noexcept;
 void clear_break() noexcept;
 
@@ -60,6 +63,7 @@ public:
 
 private:
     void check_break();
+    [[noreturn]] void end_with_break(bool typed);
     // The next key byte, with the break acted on; nothing at the end of input.
     std::optional<std::uint8_t> next_key_byte();
     void echo(std::string_view text, const SourceSite& at);

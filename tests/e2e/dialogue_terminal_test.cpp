@@ -368,17 +368,26 @@ TEST(DialogueInTerminal, CtrlCEndsWithExitCode255AndGivesTheTerminalBack) {
         const char* name;
         Where where;
         Lines left_on_screen;
+        Lines after_break; // the break echoed as "^C" where the cursor was, then a line end
     };
     Lines at_prompt = BANNER;
     at_prompt.push_back(NUMBER_PROMPTS[0] + "12");
     Lines at_traces = BANNER;
     at_traces.insert(at_traces.end(), NUMBER_PROMPTS.begin(), NUMBER_PROMPTS.end());
     at_traces.push_back(TRACES_PROMPT);
+    const auto echoed = [](Lines lines, bool on_a_line_of_its_own) {
+        if (on_a_line_of_its_own)
+            lines.push_back("^C");
+        else
+            lines.back() += "^C";
+        return lines;
+    };
     const Case cases[] = {
-        {"at a prompt, with an answer half typed", Where::Prompt, at_prompt},
-        {"at the traces question", Where::Traces, at_traces},
+        {"at a prompt, with an answer half typed", Where::Prompt, at_prompt,
+         echoed(at_prompt, false)},
+        {"at the traces question", Where::Traces, at_traces, echoed(at_traces, false)},
         // The demo never returns to text mode: the dialogue stays.
-        {"during the demo", Where::Demo, dialogue_lines({})},
+        {"during the demo", Where::Demo, dialogue_lines({}), echoed(dialogue_lines({}), true)},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -405,8 +414,8 @@ TEST(DialogueInTerminal, CtrlCEndsWithExitCode255AndGivesTheTerminalBack) {
 
         tmux.keys({"C-c"});
         EXPECT_EQ(tmux.wait_for_exit(30s), 255);
-        // Nothing was written after the break.
-        EXPECT_EQ(tmux.screen(), before_break);
+        // Nothing but the echo of the break was written after it.
+        EXPECT_EQ(tmux.screen(), screen_text(c.after_break));
         typist.expect_terminal_restored();
         EXPECT_TRUE(test::file_contents(dir.file("state.json")).empty())
             << "a break writes no files";

@@ -132,11 +132,29 @@ TEST_F(ConsoleFixture, CtrlCAsAKeyEndsTheProgramWith255) {
     keys.type("\x03");
     EXPECT_EQ(exit_code_of([&] { console.read_key(here()); }), pc::EXIT_BREAK);
 
+    EXPECT_EQ(output.text, "") << "nothing echoed where keys are not";
+
+    // Where they are, the break is echoed as DOS does, and what the shell
+    // writes next starts on a line of its own.
     keys.type("ab\x03"
               "cd\r");
     console.set_echo(true);
     EXPECT_EQ(exit_code_of([&] { console.read_line(here()); }), pc::EXIT_BREAK);
-    EXPECT_EQ(output.text, "ab");
+    EXPECT_EQ(output.text, "ab^C\n");
+}
+
+TEST_F(ConsoleFixture, OnlyATypedBreakIsEchoed) {
+    console.set_echo(true);
+    pc::request_typed_break(); // Ctrl+C at the terminal
+    EXPECT_EQ(exit_code_of([&] { console.read_key(here()); }), pc::EXIT_BREAK);
+    EXPECT_EQ(output.text, "^C\n");
+    pc::request_break(); // SIGTERM
+    EXPECT_EQ(exit_code_of([&] { console.write("lost", here()); }), pc::EXIT_BREAK);
+    EXPECT_EQ(output.text, "^C\n");
+    // An echo that cannot be written leaves the break as it is.
+    output.fail_writes = true;
+    pc::request_typed_break();
+    EXPECT_EQ(exit_code_of([&] { console.read_key(here()); }), pc::EXIT_BREAK);
 }
 
 TEST_F(ConsoleFixture, PendingBreakEndsTheProgramAtTheNextWriteOrKeyRead) {
