@@ -200,12 +200,21 @@ void WindowPresenter::thread_main() {
             servers = "x11";
             where = std::string("DISPLAY=") + std::getenv("DISPLAY");
         }
-        if (named_in_environment("WAYLAND_DISPLAY")) {
+        // A compositor's socket named by a relative WAYLAND_DISPLAY lies in
+        // XDG_RUNTIME_DIR; without it the Wayland library would only say so
+        // on standard error.
+        const bool wayland_named = named_in_environment("WAYLAND_DISPLAY");
+        const bool wayland_reachable = wayland_named && (std::getenv("WAYLAND_DISPLAY")[0] == '/' ||
+                                                         named_in_environment("XDG_RUNTIME_DIR"));
+        if (wayland_reachable) {
             servers += servers.empty() ? "wayland" : ",wayland";
             where += std::string(where.empty() ? "" : " or ") +
                      "WAYLAND_DISPLAY=" + std::getenv("WAYLAND_DISPLAY");
         }
-        if (servers.empty())
+        if (servers.empty() && wayland_named)
+            error = std::string("WAYLAND_DISPLAY=") + std::getenv("WAYLAND_DISPLAY") +
+                    " names a display server, but XDG_RUNTIME_DIR, where its socket is, is not set";
+        else if (servers.empty())
             error = "neither DISPLAY nor WAYLAND_DISPLAY names a display server";
         else
             SDL_SetHint(SDL_HINT_VIDEODRIVER, servers.c_str());

@@ -542,6 +542,26 @@ TEST_F(WindowTest, WithoutADisplayServerWindowFailsAndAutoFallsBack) {
     EXPECT_EQ(std::count(automatic.err.begin(), automatic.err.end(), '\n'), 1) << automatic.err;
 }
 
+TEST_F(WindowTest, AWaylandDisplayWithoutItsRuntimeDirectoryIsNotTried) {
+    // The Wayland library would only complain on standard error.
+    const std::string display = server_->name();
+    const char* runtime = std::getenv("XDG_RUNTIME_DIR");
+    const std::string saved_runtime = runtime != nullptr ? runtime : "";
+    ::unsetenv("DISPLAY");
+    ::unsetenv("XDG_RUNTIME_DIR");
+    ::setenv("WAYLAND_DISPLAY", "wayland-7", 1);
+    const e2e::Finished automatic = e2e::run_vgapan({"--seed=1", "--frames=5"}, dialogue("1"), 15s);
+    ::unsetenv("WAYLAND_DISPLAY");
+    ::setenv("DISPLAY", display.c_str(), 1);
+    if (runtime != nullptr) ::setenv("XDG_RUNTIME_DIR", saved_runtime.c_str(), 1);
+
+    EXPECT_EQ(automatic.exit_code, 0) << automatic.err;
+    EXPECT_EQ(automatic.err,
+              "vgapan: no window: WAYLAND_DISPLAY=wayland-7 names a display server, but "
+              "XDG_RUNTIME_DIR, where its socket is, is not set; running without a display "
+              "(--display=none)\n");
+}
+
 } // namespace
 
 namespace {
