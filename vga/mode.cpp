@@ -71,8 +71,11 @@ void SETVIEWPOSITION(std::int16_t X, std::int16_t Y) {
     const auto start = static_cast<std::uint16_t>(row + (static_cast<std::uint16_t>(X) >> 3));
 
     // The CRTC latches the start address at the start of the next retrace, so
-    // both bytes written now come into force together.
-    RETRACE();
+    // both bytes written once this one has ended come into force together.
+    // Called during a retrace, only its end is waited for.
+    while ((pc::inportb(INPUT_STATUS_1) & VERTICAL_RETRACE) == 0) {}
+    while ((pc::inportb(INPUT_STATUS_1) & VERTICAL_RETRACE) != 0) {}
+    pc::disable();
     // Reading input status 1 puts the attribute flip-flop into the index state.
     static_cast<void>(pc::inportb(INPUT_STATUS_1));
     pc::outport(CRTC_INDEX, static_cast<std::uint16_t>((start & 0xFF00) | CRTC_START_HIGH));
