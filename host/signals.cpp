@@ -26,18 +26,32 @@ void on_break_signal(int signal) {
         pc::request_break();
 }
 
-constexpr int FATAL_SIGNALS[] = {SIGSEGV, SIGBUS, SIGFPE, SIGILL, SIGABRT};
+// Faults of the program itself, and every other signal whose default is to
+// end the process (SIGQUIT and the like, sent by kill or the system).
+constexpr int FAULT_SIGNALS[] = {SIGSEGV, SIGBUS, SIGFPE, SIGILL};
+// (Not SIGPROF or SIGVTALRM: profilers that sample with them set their own
+// handlers.)
+constexpr int FATAL_SIGNALS[] = {SIGSEGV, SIGBUS, SIGFPE,  SIGILL,  SIGABRT, SIGQUIT,
+                                 SIGTRAP, SIGSYS, SIGXCPU, SIGUSR1, SIGUSR2, SIGALRM};
 struct sigaction previous_fatal[std::size(FATAL_SIGNALS)];
 
-// Terminal back first; then the handler that was there before (the default,
-// or a sanitizer's) takes the signal: a fault recurs when the instruction runs
-// again, a sent signal (kill, abort) is raised once more.
+bool is_fault(int signal) {
+    for (const int s : FAULT_SIGNALS)
+        if (s == signal) return true;
+    return false;
+}
+
+// Terminal back and temporaries gone first; then the handler that was there
+// before (the default, or a sanitizer's) takes the signal: a fault the
+// processor raised recurs when the instruction runs again, any other is
+// raised once more.
 void on_fatal_signal(int signal, siginfo_t* info, void*) {
     TerminalMode::restore_from_signal();
     remove_tracked_temporaries();
     for (std::size_t i = 0; i < std::size(FATAL_SIGNALS); ++i)
         if (FATAL_SIGNALS[i] == signal) ::sigaction(signal, &previous_fatal[i], nullptr);
-    if (info == nullptr || info->si_code <= 0) ::raise(signal);
+    const bool raised_by_processor = is_fault(signal) && info != nullptr && info->si_code > 0;
+    if (!raised_by_processor) ::raise(signal);
 }
 
 } // namespace

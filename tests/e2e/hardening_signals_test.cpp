@@ -342,6 +342,26 @@ TEST(HardeningSignals, FilesAreCompleteOrAbsentHoweverTheDemoIsBroken) {
     }
 }
 
+TEST(HardeningSignals, ASignalThatEndsTheProcessLeavesNoHalfWrittenFile) {
+    // Not a break: the process dies by the signal, as its default says, with
+    // the recording under way removed rather than left half written.
+    for (const int signal : {SIGQUIT, SIGUSR1, SIGALRM}) {
+        SCOPED_TRACE(signal);
+        test::TempDir dir;
+        std::vector<std::string> argv{VGAPAN_BINARY, "--clock=real"};
+        for (const auto& a : all_outputs(dir)) argv.push_back(a);
+        e2e::Child child(argv);
+        child.write_input("\n\n\n\n20\ny3\n"); // input stays open: the demo runs on
+        ASSERT_TRUE(child.wait_for_output("Which mode (1-2 only) [1]: ", 20s));
+        std::this_thread::sleep_for(500ms);
+        child.send_signal(signal);
+        const auto done = child.finish(30s);
+        ASSERT_FALSE(done.timed_out);
+        EXPECT_EQ(done.signal, signal) << done.err;
+        EXPECT_TRUE(dir.entries().empty()) << dir.entries().front();
+    }
+}
+
 TEST(HardeningSignals, ARunThatEndsNormallyWritesEveryFileWhole) {
     test::TempDir dir;
     std::vector<std::string> args = all_outputs(dir);

@@ -369,6 +369,7 @@ TEST(TerminalDisplay, EveryWayOutOfTheDemoGivesTheTerminalBack) {
         {"SIGTERM", nullptr, SIGTERM, 255, true},
         {"SIGHUP", nullptr, SIGHUP, 255, true},
         {"a fatal signal", nullptr, SIGSEGV, 128 + SIGSEGV, true},
+        {"SIGQUIT, whose default is to end the process", nullptr, SIGQUIT, 128 + SIGQUIT, true},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
