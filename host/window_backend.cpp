@@ -62,8 +62,7 @@ void WindowDisplay::mode_changed(const pc::ModeInfo& info) {
 }
 
 std::string WindowBackend::failure() const {
-    if (!presenter_.lost_while_shown()) return {};
-    return "the window's connection to the display server was lost; the demo was ended";
+    return presenter_.failure();
 }
 
 void WindowDisplay::present(const pc::Frame& frame, const pc::VideoMemory& memory) {

@@ -26,6 +26,7 @@ constexpr auto WINDOW_REQUEST_TIMEOUT = std::chrono::seconds(10);
 constexpr int IDLE_WAIT_MS = 250;
 constexpr pc::Keystroke CLOSE_KEY{13, 0x1C}; // closing the window ends the demo as Enter does
 constexpr const char* CONNECTION_LOST = "the connection to the display server was lost";
+constexpr const char* DEMO_ENDED = "; the demo was ended";
 
 // All of a frame but its pixels. A field added to pc::Frame must be copied
 // here as well; the size check makes the compiler say so (on the 64-bit
@@ -59,10 +60,12 @@ WindowPresenter::WindowPresenter(PresenterSettings settings, WindowKeys& keys)
 WindowPresenter::~WindowPresenter() {
     if (!thread_.joinable()) return;
     {
-        std::lock_guard lock(mutex_);
+        std::unique_lock lock(mutex_);
         if (connection_lost_) {
             // The window thread is held in the X call that found the
-            // connection broken; it ends with the process.
+            // connection broken, once it is done with the keys and this;
+            // it ends with the process.
+            done_.wait(lock, [&] { return lost_handled_; });
             thread_.detach();
             return;
         }
@@ -72,29 +75,42 @@ WindowPresenter::~WindowPresenter() {
     thread_.join();
 }
 
-bool WindowPresenter::lost_while_shown() const {
+std::string WindowPresenter::failure() const {
     std::lock_guard lock(mutex_);
-    return lost_while_shown_;
+    return failure_;
+}
+
+void WindowPresenter::end_demo_locked(std::unique_lock<std::mutex>& lock, const std::string& why) {
+    if (!window_shown_ || !failure_.empty()) return;
+    failure_ = why + DEMO_ENDED;
+    // The demo ends as it does when the window is closed; the program's
+    // thread then ends the program, its files written.
+    lock.unlock();
+    keys_.push(CLOSE_KEY);
+    lock.lock();
 }
 
 void WindowPresenter::connection_lost(void* presenter) {
     auto& self = *static_cast<WindowPresenter*>(presenter);
-    bool shown = false;
-    {
-        std::lock_guard lock(self.mutex_);
-        self.connection_lost_ = true;
-        shown = self.window_shown_;
-        self.lost_while_shown_ = shown;
-        self.window_shown_ = false;
-        self.waits_on_x11_ = false;
-        self.open_done_ = true;
-        self.open_error_ = CONNECTION_LOST;
-        self.close_done_ = true;
-    }
+    std::unique_lock lock(self.mutex_);
+    self.connection_lost_ = true;
+    self.end_demo_locked(lock, "the window's connection to the display server was lost");
+    self.window_shown_ = false;
+    self.waits_on_x11_ = false;
+    self.open_done_ = true;
+    self.open_error_ = CONNECTION_LOST;
+    self.close_done_ = true;
+    self.lost_handled_ = true;
+    // Under the lock, so that nothing here is touched once the program's
+    // thread has seen it and gone on to end the program.
     self.done_.notify_all();
-    // The demo ends as it does when the window is closed; the program's
-    // thread then ends the program, its files written.
-    if (shown) self.keys_.push(CLOSE_KEY);
+}
+
+void WindowPresenter::request_failed(void* presenter, const char* text) {
+    auto& self = *static_cast<WindowPresenter*>(presenter);
+    std::unique_lock lock(self.mutex_);
+    self.end_demo_locked(lock, std::string("the window's display server refused a request (") +
+                                   text + ")");
 }
 
 std::string WindowPresenter::start() {
@@ -226,9 +242,10 @@ void WindowPresenter::thread_main() {
             error = "no display server reachable at " + where + " (SDL: " + SDL_GetError() + ")";
     }
     if (error.empty()) {
-        // Xlib's own answer to a broken connection is to end the process
-        // there and then, with the terminal still raw.
+        // Xlib's own answer to a broken connection or a refused request is
+        // to end the process there and then, with the terminal still raw.
         on_x_connection_lost(&WindowPresenter::connection_lost, this);
+        on_x_error(&WindowPresenter::request_failed, this);
         probe_renderer();
     }
     const std::uint32_t wake = error.empty() ? SDL_RegisterEvents(1) : 0;

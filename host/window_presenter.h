@@ -63,9 +63,10 @@ public:
     void submit(const pc::Frame& frame, const pc::VideoMemory& memory, Size virtual_screen);
 
     bool map_enabled() const { return settings_.map; }
-    // The X connection broke while a window was shown: the demo was ended
-    // as by closing the window.
-    bool lost_while_shown() const;
+    // What went wrong with the window while it was shown (its X connection
+    // broke, its server reported an error), ending the demo as closing the
+    // window does; empty if nothing did.
+    std::string failure() const;
 
 private:
     struct Shown; // the SDL side: window, renderer, textures
@@ -85,6 +86,11 @@ private:
     // On the window thread, from the X call that found the connection
     // broken; that thread never comes back from it.
     static void connection_lost(void* presenter);
+    // On the window thread, from an X call the server refused.
+    static void request_failed(void* presenter, const char* text);
+    // Ends the demo as closing the window does, if a window is shown, and
+    // keeps `why` for the end of the program. Returns with the lock held.
+    void end_demo_locked(std::unique_lock<std::mutex>& lock, const std::string& why);
     // Whether an accelerated renderer is worth having here (see renders_on_cpu).
     void probe_renderer();
     void post_wake_locked();
@@ -117,7 +123,8 @@ private:
     bool wake_posted_ = false;
     bool quit_ = false;
     bool connection_lost_ = false;
-    bool lost_while_shown_ = false;
+    bool lost_handled_ = false; // connection_lost() is done with everything but its wait
+    std::string failure_;
 
     std::optional<OpenRequest> open_request_;
     bool open_done_ = false;

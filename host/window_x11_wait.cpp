@@ -63,19 +63,48 @@ int on_io_error(Display*) {
     for (;;) ::pause();
 }
 
+void (*request_failed)(void*, const char*) = nullptr;
+void* request_failed_context = nullptr;
+
+int on_request_error(Display* display, XErrorEvent* event) {
+    char text[128] = {};
+    // Looks the text up locally; no request goes to the server.
+    XGetErrorText(display, event->error_code, text, sizeof text);
+    if (request_failed != nullptr) request_failed(request_failed_context, text);
+    return 0;
+}
+
+bool x11_driver() {
+    const char* driver = SDL_GetCurrentVideoDriver();
+    return driver != nullptr && std::strcmp(driver, "x11") == 0;
+}
+
 } // namespace
 #endif
 
 bool on_x_connection_lost(void (*lost)(void* context), void* context) {
 #if defined(SDL_VIDEO_DRIVER_X11)
-    const char* driver = SDL_GetCurrentVideoDriver();
-    if (driver == nullptr || std::strcmp(driver, "x11") != 0) return false;
+    if (!x11_driver()) return false;
     connection_lost = lost;
     connection_lost_context = context;
     XSetIOErrorHandler(on_io_error);
     return true;
 #else
     (void)lost;
+    (void)context;
+    return false;
+#endif
+}
+
+bool on_x_error(void (*error)(void* context, const char* text), void* context) {
+#if defined(SDL_VIDEO_DRIVER_X11)
+    if (!x11_driver()) return false;
+    request_failed = error;
+    request_failed_context = context;
+    XSetErrorHandler(on_request_error);
+    return true;
+#else
+    (void)error;
     (void)context;
     return false;
 #endif

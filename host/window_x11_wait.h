@@ -41,4 +41,9 @@ private:
 // program instead. False where the video driver is not X11.
 bool on_x_connection_lost(void (*lost)(void* context), void* context);
 
+// Makes `error(context, text)` what happens when the X server reports an
+// error for a request, in place of Xlib's default, which ends the process.
+// The call goes on afterwards. False where the video driver is not X11.
+bool on_x_error(void (*error)(void* context, const char* text), void* context);
+
 } // namespace host

@@ -287,34 +287,49 @@ TEST_F(WindowTest, CtrlCInTheWindowIsTheBreak) {
     EXPECT_EQ(done.exit_code, 255) << done.err;
 }
 
-TEST_F(WindowTest, LosingTheDisplayServerEndsTheDemoWithItsFilesWritten) {
-    // The server drops the program's connection, as when it goes away.
-    test::TempDir dir;
-    e2e::Child child({VGAPAN_BINARY, "--display=window", "--seed=1",
-                      "--dump-state=" + dir.file("state.json"), "--record=" + dir.file("r.gif")});
-    child.write_input(dialogue("1"));
-    child.close_input();
-    const std::string id = find_window();
-    ASSERT_FALSE(id.empty());
-    std::this_thread::sleep_for(300ms);
-    e2e::run({"xdotool", "windowkill", id}, "");
-    const e2e::Finished done = child.finish(30s);
-    EXPECT_FALSE(done.timed_out);
-    EXPECT_EQ(done.exit_code, 1) << done.err;
-    EXPECT_NE(done.err.find("vgapan: the window's connection to the display server was lost"),
-              std::string::npos)
-        << done.err;
-    // Not Xlib's own message, which comes with its ending the process.
-    EXPECT_EQ(done.err.find("X connection"), std::string::npos) << done.err;
-    // The demo ended through its own key read: text mode again, the files
-    // complete and nothing else left behind.
-    EXPECT_NE(done.out.find("Which mode"), std::string::npos);
-    EXPECT_EQ(dir.entries(), (std::vector<std::string>{"r.gif", "state.json"}));
-    const std::string gif = test::file_contents(dir.file("r.gif"));
-    ASSERT_GT(gif.size(), 6u);
-    EXPECT_EQ(gif.substr(0, 6), "GIF89a");
-    EXPECT_EQ(gif.back(), ';');
-    EXPECT_TRUE(test_json::parse(test::file_contents(dir.file("state.json"))));
+TEST_F(WindowTest, TroubleWithTheDisplayServerEndsTheDemoWithItsFilesWritten) {
+    const struct {
+        const char* what;
+        const char* xdotool; // done to the demo's window
+        const char* message;
+    } cases[] = {
+        // The server drops the program's connection, as when it goes away.
+        {"connection lost", "windowkill",
+         "vgapan: the window's connection to the display server was lost; the demo was ended"},
+        // Another client destroys the window: the server refuses what the
+        // program asks of it next.
+        {"request refused", "windowclose",
+         "vgapan: the window's display server refused a request (BadWindow"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        test::TempDir dir;
+        e2e::Child child({VGAPAN_BINARY, "--display=window", "--seed=1",
+                          "--dump-state=" + dir.file("state.json"),
+                          "--record=" + dir.file("r.gif")});
+        child.write_input(dialogue("1"));
+        child.close_input();
+        const std::string id = find_window();
+        ASSERT_FALSE(id.empty());
+        std::this_thread::sleep_for(300ms);
+        e2e::run({"xdotool", c.xdotool, id}, "");
+        const e2e::Finished done = child.finish(30s);
+        EXPECT_FALSE(done.timed_out);
+        EXPECT_EQ(done.exit_code, 1) << done.err;
+        EXPECT_NE(done.err.find(c.message), std::string::npos) << done.err;
+        // Not Xlib's own messages, which come with its ending the process.
+        EXPECT_EQ(done.err.find("X connection"), std::string::npos) << done.err;
+        EXPECT_EQ(done.err.find("X Error"), std::string::npos) << done.err;
+        // The demo ended through its own key read: text mode again, the files
+        // complete and nothing else left behind.
+        EXPECT_NE(done.out.find("Which mode"), std::string::npos);
+        EXPECT_EQ(dir.entries(), (std::vector<std::string>{"r.gif", "state.json"}));
+        const std::string gif = test::file_contents(dir.file("r.gif"));
+        ASSERT_GT(gif.size(), 6u);
+        EXPECT_EQ(gif.substr(0, 6), "GIF89a");
+        EXPECT_EQ(gif.back(), ';');
+        EXPECT_TRUE(test_json::parse(test::file_contents(dir.file("state.json"))));
+    }
 }
 
 TEST_F(WindowTest, ClosingTheWindowEndsTheDemoAsAKeyDoes) {
