@@ -6,6 +6,7 @@
 
 #include <CLI/CLI.hpp>
 
+#include <algorithm>
 #include <charconv>
 #include <ostream>
 #include <string_view>
@@ -245,9 +246,20 @@ ParseOutcome parse_options(int argc, const char* const* argv, std::ostream& out,
         return ParseOutcome{std::nullopt, EXIT_USAGE};
     };
     static constexpr std::string_view FLAGS[] = {"--fullscreen", "--map", "--help", "--version"};
-    if (const auto problem =
-            argument_problem(std::span(storage).subspan(storage.empty() ? 0 : 1), FLAGS))
+    const auto first_word = storage.begin() + (storage.empty() ? 0 : 1);
+    const std::span<const std::string> words(first_word, storage.end());
+    // Help and the version are given whatever else the line holds: the
+    // first of them asked for is all that is parsed.
+    const auto options_end = std::find(first_word, storage.end(), "--");
+    const auto asked = std::find_if(first_word, options_end, [](const std::string& w) {
+        return w == "-h" || w == "--help" || w == "--version";
+    });
+    if (asked != options_end) {
+        args.resize(1);
+        args.push_back(asked->data());
+    } else if (const auto problem = argument_problem(words, FLAGS)) {
         return usage_error(*problem);
+    }
     try {
         app.parse(static_cast<int>(args.size()), args.data());
     } catch (const CLI::Success& e) { // --help, --version

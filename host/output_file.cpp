@@ -150,6 +150,12 @@ bool write_file_atomically(const std::string& path, std::span<const unsigned cha
     const int tracked = track_temporary(temp.data());
     bool ok = write_all(fd, data.data(), data.size());
     if (!ok) error = errno_text(errno);
+    // On the disk before it takes the name: a crash just after the rename
+    // leaves the old file or the new one, never an empty one.
+    if (ok && ::fsync(fd) != 0) {
+        ok = false;
+        error = errno_text(errno);
+    }
     if (ok && ::fchmod(fd, mode) != 0) {
         ok = false;
         error = errno_text(errno);

@@ -129,6 +129,11 @@ TEST(Options, HelpAndVersionGoToStandardOutputWithExitCode0) {
     EXPECT_EQ(help.err, "");
 
     EXPECT_EQ(parse({"-h"}).out, help.out);
+    // Whatever else the line holds.
+    EXPECT_EQ(parse({"--help", "--seed=1", "--seed=2"}).out, help.out);
+    EXPECT_EQ(parse({"--map=1", "--version"}).outcome.exit_code, 0);
+    // After "--" it is not an option.
+    EXPECT_EQ(parse({"--", "--help"}).outcome.exit_code, 2);
 
     const Parsed version = parse({"--version"});
     EXPECT_FALSE(version.outcome.options);
