@@ -68,8 +68,26 @@ void GifRecorder::present(const pc::Frame& frame, const pc::VideoMemory& memory)
         if (state_ == State::Failed) return;
         next_sample_ += SAMPLE_TICKS;
     }
-    held_ = frame;
+    if (frame.width == width_ && frame.height == height_)
+        held_ = frame;
+    else
+        held_ = fitted_to_recording(frame);
     has_held_ = true;
+}
+
+pc::Frame GifRecorder::fitted_to_recording(const pc::Frame& frame) const {
+    // A GIF has one picture size. A program that changes the visible size
+    // (its own CRTC timing) has the later frames cut, or filled out with
+    // colour 0, at the bottom and right.
+    pc::Frame fitted = frame;
+    fitted.width = width_;
+    fitted.height = height_;
+    fitted.pixels.assign(static_cast<std::size_t>(width_) * static_cast<std::size_t>(height_), 0);
+    const int columns = std::min(width_, frame.width);
+    for (int y = 0; y < std::min(height_, frame.height); ++y)
+        std::copy_n(frame.pixels.begin() + static_cast<std::ptrdiff_t>(y) * frame.width, columns,
+                    fitted.pixels.begin() + static_cast<std::ptrdiff_t>(y) * width_);
+    return fitted;
 }
 
 bool GifRecorder::same_picture(const pc::Frame& a, const pc::Frame& b) const {

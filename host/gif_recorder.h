@@ -55,6 +55,7 @@ private:
     void write_pending();
     void stop(const std::string& error);
     bool same_picture(const pc::Frame& a, const pc::Frame& b) const;
+    pc::Frame fitted_to_recording(const pc::Frame& frame) const;
 
     RecordConfig config_;
     pc::Display& shown_;

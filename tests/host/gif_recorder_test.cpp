@@ -243,6 +243,46 @@ TEST(GifRecorder, APaletteChangeGoesInAsTheImagesOwnColours) {
     EXPECT_EQ(a->pictures[0].delay_cs, 6);
 }
 
+TEST(GifRecorder, FramesOfAnotherSizeAreCutOrFilledOutToTheFirst) {
+    // A program that reprograms the CRTC changes the visible size; the GIF
+    // keeps the first size, the picture at its top left.
+    test::TempDir dir;
+    CountingDisplay shown;
+    GifRecorder r({dir.file("s.gif"), 1}, shown);
+    r.mode_changed(mode_0d());
+    const pc::VideoMemory memory{};
+    const pc::Frame frames[] = {picture(5, 0), picture(40, 0, 160, 100), picture(70, 0, 400, 240)};
+    for (int i = 0; i < 9; ++i) {
+        pc::Frame f = frames[i / 3];
+        f.ticks = FIRST_TICKS + static_cast<std::uint64_t>(i) * host::SAMPLE_TICKS;
+        r.present(f, memory);
+    }
+    std::string error;
+    ASSERT_EQ(r.finish(error), GifRecorder::Outcome::Written) << error;
+    const auto a = test_gif::read_file(dir.file("s.gif"));
+    ASSERT_TRUE(a);
+    ASSERT_EQ(a->width, 320);
+    ASSERT_EQ(a->height, 200);
+    ASSERT_EQ(a->pictures.size(), 3u);
+    std::vector<unsigned char> canvas(320 * 200, 0);
+    for (std::size_t i = 0; i < 3; ++i) {
+        const test_gif::Picture& p = a->pictures[i];
+        for (int y = 0; y < p.height; ++y)
+            for (int x = 0; x < p.width; ++x)
+                canvas[static_cast<std::size_t>((p.top + y) * 320 + p.left + x)] =
+                    p.pixels[static_cast<std::size_t>(y * p.width + x)];
+        const pc::Frame& f = frames[i];
+        for (int y = 0; y < 200; ++y)
+            for (int x = 0; x < 320; ++x) {
+                const unsigned char want = x < f.width && y < f.height
+                                               ? f.pixels[static_cast<std::size_t>(y * f.width + x)]
+                                               : 0;
+                ASSERT_EQ(canvas[static_cast<std::size_t>(y * 320 + x)], want)
+                    << "image " << i << " at " << x << ',' << y;
+            }
+    }
+}
+
 TEST(GifRecorder, OnlyTheFirstGraphicsModeIsRecorded) {
     test::TempDir dir;
     CountingDisplay shown;
