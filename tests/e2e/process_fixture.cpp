@@ -2,6 +2,7 @@
 
 #include <cerrno>
 #include <csignal>
+#include <cstdio>
 #include <fcntl.h>
 #include <poll.h>
 #include <sys/resource.h>
@@ -97,6 +98,26 @@ bool Child::wait_for_output(const std::string& text, std::chrono::milliseconds t
     return true;
 }
 
+namespace {
+
+// Where each thread of a process that did not end in time is, for the
+// failure's message: a hang and a merely slow host look alike otherwise.
+std::string threads_of(pid_t pid) {
+    if (::access("/usr/bin/gdb", X_OK) != 0) return {};
+    const std::string command = "timeout 30 /usr/bin/gdb -p " + std::to_string(pid) +
+                                " -batch -nx -ex 'thread apply all bt' 2>&1";
+    FILE* gdb = ::popen(command.c_str(), "r");
+    if (gdb == nullptr) return {};
+    std::string text = "\n--- the threads of the process when it did not end in time ---\n";
+    char buffer[4096];
+    for (std::size_t n; (n = std::fread(buffer, 1, sizeof buffer, gdb)) > 0;)
+        text.append(buffer, n);
+    ::pclose(gdb);
+    return text;
+}
+
+} // namespace
+
 Finished Child::finish(std::chrono::milliseconds timeout) {
     Finished f;
     const auto deadline = std::chrono::steady_clock::now() + timeout;
@@ -110,6 +131,7 @@ Finished Child::finish(std::chrono::milliseconds timeout) {
         if (::wait4(pid_, &status, WNOHANG, &usage) == pid_) break;
         if (std::chrono::steady_clock::now() >= deadline) {
             f.timed_out = true;
+            err_ += threads_of(pid_);
             ::kill(pid_, SIGKILL);
             ::wait4(pid_, &status, 0, &usage);
             break;
