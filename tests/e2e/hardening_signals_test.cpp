@@ -314,6 +314,9 @@ TEST(HardeningSignals, FilesAreCompleteOrAbsentHoweverTheDemoIsBroken) {
         // Delivered together, while the program is stopped, so that the second
         // arrives before the first has been acted on: the forced end.
         bool together;
+        // Not a break: the process dies by the signal, as its default says,
+        // with the recording under way removed rather than left half written.
+        int dies_by = 0;
     };
     const Case cases[] = {
         {"SIGINT", {SIGINT}, false},
@@ -321,6 +324,9 @@ TEST(HardeningSignals, FilesAreCompleteOrAbsentHoweverTheDemoIsBroken) {
         {"SIGHUP", {SIGHUP}, false},
         {"SIGTERM and SIGINT at once: the second ends the program there", {SIGTERM, SIGINT}, true},
         {"SIGHUP and SIGTERM at once", {SIGHUP, SIGTERM}, true},
+        {"SIGQUIT", {SIGQUIT}, false, SIGQUIT},
+        {"SIGUSR1", {SIGUSR1}, false, SIGUSR1},
+        {"SIGALRM", {SIGALRM}, false, SIGALRM},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -336,29 +342,13 @@ TEST(HardeningSignals, FilesAreCompleteOrAbsentHoweverTheDemoIsBroken) {
         if (c.together) child.send_signal(SIGCONT);
         const auto done = child.finish(30s);
         ASSERT_FALSE(done.timed_out);
-        EXPECT_EQ(done.signal, 0);
-        EXPECT_EQ(done.exit_code, 255) << done.err;
-        expect_complete_or_absent(dir, false);
-    }
-}
-
-TEST(HardeningSignals, ASignalThatEndsTheProcessLeavesNoHalfWrittenFile) {
-    // Not a break: the process dies by the signal, as its default says, with
-    // the recording under way removed rather than left half written.
-    for (const int signal : {SIGQUIT, SIGUSR1, SIGALRM}) {
-        SCOPED_TRACE(signal);
-        test::TempDir dir;
-        std::vector<std::string> argv{VGAPAN_BINARY, "--clock=real"};
-        for (const auto& a : all_outputs(dir)) argv.push_back(a);
-        e2e::Child child(argv);
-        child.write_input("\n\n\n\n20\ny3\n"); // input stays open: the demo runs on
-        ASSERT_TRUE(child.wait_for_output("Which mode (1-2 only) [1]: ", 20s));
-        std::this_thread::sleep_for(500ms);
-        child.send_signal(signal);
-        const auto done = child.finish(30s);
-        ASSERT_FALSE(done.timed_out);
-        EXPECT_EQ(done.signal, signal) << done.err;
-        EXPECT_TRUE(dir.entries().empty()) << dir.entries().front();
+        EXPECT_EQ(done.signal, c.dies_by) << done.err;
+        if (c.dies_by != 0) {
+            EXPECT_TRUE(dir.entries().empty()) << dir.entries().front();
+        } else {
+            EXPECT_EQ(done.exit_code, 255) << done.err;
+            expect_complete_or_absent(dir, false);
+        }
     }
 }
 
