@@ -297,9 +297,10 @@ TEST_F(WindowTest, TroubleWithTheDisplayServerEndsTheDemoWithItsFilesWritten) {
         {"connection lost", "windowkill",
          "vgapan: the window's connection to the display server was lost; the demo was ended"},
         // Another client destroys the window: the server refuses what the
-        // program asks of it next.
+        // program asks of it next (BadWindow, or BadDrawable for a drawing,
+        // whichever comes first).
         {"request refused", "windowclose",
-         "vgapan: the window's display server refused a request (BadWindow"},
+         "vgapan: the window's display server refused a request (Bad"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
@@ -317,6 +318,7 @@ TEST_F(WindowTest, TroubleWithTheDisplayServerEndsTheDemoWithItsFilesWritten) {
         EXPECT_FALSE(done.timed_out);
         EXPECT_EQ(done.exit_code, 1) << done.err;
         EXPECT_NE(done.err.find(c.message), std::string::npos) << done.err;
+        EXPECT_NE(done.err.find("; the demo was ended\n"), std::string::npos) << done.err;
         // Not Xlib's own messages, which come with its ending the process.
         EXPECT_EQ(done.err.find("X connection"), std::string::npos) << done.err;
         EXPECT_EQ(done.err.find("X Error"), std::string::npos) << done.err;
