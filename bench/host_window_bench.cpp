@@ -6,10 +6,10 @@
 #include "ratio_report.h"
 #include "support/test_machine.h"
 
-#include "host/window_map.h"
-#include "host/window_map_painter.h"
-#include "host/window_scaler.h"
-#include "pc/frame_pixels.h"
+#include "host/pixels/frame_pixels.h"
+#include "host/window/map.h"
+#include "host/window/map_painter.h"
+#include "host/window/scaler.h"
 
 #include <benchmark/benchmark.h>
 
@@ -66,7 +66,7 @@ void BM_PcFrameToXrgb(benchmark::State& state) {
     HostFrame h(static_cast<std::uint8_t>(state.range(0)));
     std::vector<std::uint32_t> out(h.frame().pixels.size());
     for (auto _ : state) {
-        pc::frame_to_xrgb(h.frame(), out.data());
+        host::frame_to_xrgb(h.frame(), out.data());
         benchmark::DoNotOptimize(out.data());
         benchmark::ClobberMemory();
     }
@@ -182,13 +182,13 @@ void BM_PcPlanarToXrgbMap(benchmark::State& state) {
     const host::Size screen = map_size(mode);
     std::vector<std::uint32_t> out(static_cast<std::size_t>(screen.w) *
                                    static_cast<std::size_t>(screen.h));
-    const pc::XrgbPalette colours = pc::xrgb_palette(h.frame().palette);
+    const host::XrgbPalette colours = host::xrgb_palette(h.frame().palette);
     const std::uint32_t* cells = h.t.vga().memory().cells.data();
     const int bytes_per_line = screen.w / 8;
     for (auto _ : state) {
         for (int r = 0; r < screen.h; ++r)
-            pc::planar_to_xrgb(cells + r * bytes_per_line, 0, screen.w, colours,
-                               out.data() + static_cast<std::size_t>(r) * screen.w);
+            host::planar_to_xrgb(cells + r * bytes_per_line, 0, screen.w, colours,
+                                 out.data() + static_cast<std::size_t>(r) * screen.w);
         benchmark::DoNotOptimize(out.data());
         benchmark::ClobberMemory();
     }

@@ -5,7 +5,7 @@
 #include "ratio_report.h"
 #include "support/test_machine.h"
 
-#include "pc/frame_pixels.h"
+#include "host/pixels/frame_pixels.h"
 
 #include <benchmark/benchmark.h>
 
@@ -63,7 +63,7 @@ void BM_ScanOutXrgb(benchmark::State& state) {
     std::vector<std::uint32_t> out(m.frame().pixels.size());
     for (auto _ : state) {
         m.next_frame();
-        pc::frame_to_xrgb(m.frame(), out.data());
+        host::frame_to_xrgb(m.frame(), out.data());
         benchmark::DoNotOptimize(out.data());
         benchmark::ClobberMemory();
     }
@@ -76,7 +76,7 @@ void BM_FrameToXrgb(benchmark::State& state) {
     ScanMachine m(static_cast<std::uint8_t>(state.range(0)));
     std::vector<std::uint32_t> out(m.frame().pixels.size());
     for (auto _ : state) {
-        pc::frame_to_xrgb(m.frame(), out.data());
+        host::frame_to_xrgb(m.frame(), out.data());
         benchmark::DoNotOptimize(out.data());
         benchmark::ClobberMemory();
     }

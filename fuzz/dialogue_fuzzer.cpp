@@ -21,8 +21,8 @@
 #include "fuzz/dialogue_model.h"
 #include "fuzz/fuzz_machine.h"
 #include "fuzz/reference_conversion.h"
-#include "host/key_decoder.h"
-#include "host/stdin_keys.h"
+#include "host/keys/key_decoder.h"
+#include "host/keys/stdin_keys.h"
 
 #include <algorithm>
 #include <chrono>

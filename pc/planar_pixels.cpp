@@ -4,8 +4,6 @@
 // the processor has AVX2.
 #include "pc/planar_pixels.h"
 
-#include "pc/cpu_features.h"
-
 #include <algorithm>
 #include <array>
 #include <bit>
@@ -149,7 +147,8 @@ void planar_to_indices(const std::uint32_t* cells, int first, int count, std::ui
     }
 #if defined(__x86_64__) && (defined(__GNUC__) || defined(__clang__))
     // Four whole cells at least between the ends.
-    if (count >= 48 && cpu_has_avx2()) {
+    static const bool has_avx2 = __builtin_cpu_supports("avx2") != 0;
+    if (count >= 48 && has_avx2) {
         run_avx2(cells, skip, count, out);
         return;
     }

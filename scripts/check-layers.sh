@@ -1,10 +1,27 @@
 #!/usr/bin/env bash
-# The layering rule: the program's code (PROGRAMS/, vga/) includes only
-# pc/pc.h, its own headers and the standard library; pc/ includes no host
-# or SDL header.
+# The layering rules, checked on every #include:
+# - the program's code (PROGRAMS/, vga/) includes only pc/pc.h, its own
+#   headers and the standard library;
+# - pc/ includes nothing of the host or the program;
+# - in host/, only the composition root (main.cpp, backend_factory.*) and the
+#   program's state view (state/program_view.cpp) reach PROGRAMS/ or vga/;
+# - each host folder includes only the libraries of its own concern: SDL and
+#   X11 in window/, libpng and giflib in files/, CLI11 in app/;
+# - a host folder includes another only where its library links it.
+# With a directory argument, that tree is checked instead of this one.
 set -euo pipefail
-cd "$(dirname "$0")/.."
+root=${1:-"$(dirname "$0")/.."}
+cd "$root"
 status=0
+fail() { echo "$1" >&2; status=1; }
+
+# Which host folders each host folder may include (besides itself and pc/).
+declare -A may_use=(
+  [pixels]="" [posix]="" [keys]="" [app]="posix" [state]=""
+  [files]="state posix" [terminal]="app posix" [window]="app keys pixels files posix state"
+  [web]="state pixels"
+)
+
 while IFS= read -r line; do
   file=${line%%:*}
   header=$(sed -E 's/.*#include *[<"]([^>"]+)[>"].*/\1/' <<<"${line#*:}")
@@ -12,12 +29,34 @@ while IFS= read -r line; do
     PROGRAMS/*|vga/*)
       case "$header" in
         pc/pc.h|vga/*|PROGRAMS/*) ;;
-        */*|*.h) echo "$file includes $header: the program sees only pc/pc.h" >&2; status=1 ;;
+        */*|*.h) fail "$file includes $header: the program sees only pc/pc.h" ;;
       esac ;;
     pc/*)
       case "$header" in
-        host/*|SDL*|PROGRAMS/*|vga/*) echo "$file includes $header: pc/ must not see the host or the program" >&2; status=1 ;;
+        host/*|SDL*|X11/*|png.h|gif_lib.h|CLI/*|PROGRAMS/*|vga/*)
+          fail "$file includes $header: pc/ must not see the host or the program" ;;
+      esac ;;
+    host/*/*)
+      folder=${file#host/}; folder=${folder%%/*}
+      case "$header" in
+        PROGRAMS/*|vga/*)
+          [ "$file" = host/state/program_view.cpp ] ||
+            fail "$file includes $header: only the composition root and state/program_view.cpp read the program" ;;
+        SDL*|X11/*)
+          [ "$folder" = window ] || fail "$file includes $header: only host/window/ uses SDL and X11" ;;
+        png.h|pngconf.h|gif_lib.h)
+          [ "$folder" = files ] || fail "$file includes $header: only host/files/ uses libpng and giflib" ;;
+        CLI/*)
+          [ "$folder" = app ] || fail "$file includes $header: only host/app/ uses CLI11" ;;
+        host/*/*)
+          other=${header#host/}; other=${other%%/*}
+          if [ "$other" != "$folder" ] && [[ " ${may_use[$folder]-} " != *" $other "* ]]; then
+            fail "$file includes $header: host/$folder/ does not use host/$other/"
+          fi ;;
+        host/*)
+          fail "$file includes $header: a host folder does not reach the composition root" ;;
       esac ;;
   esac
-done < <(grep -Hn '^[[:space:]]*#[[:space:]]*include' PROGRAMS/*.{h,cpp} vga/*.{h,cpp} pc/*.{h,cpp} 2>/dev/null | sed -E 's/^([^:]+):[0-9]+:/\1:/')
+done < <(grep -rHn --include='*.h' --include='*.cpp' '^[[:space:]]*#[[:space:]]*include' \
+           PROGRAMS vga pc host 2>/dev/null | sed -E 's/^([^:]+):[0-9]+:/\1:/')
 exit $status

@@ -7,8 +7,8 @@
 // wrongly shows there.
 #include "e2e/process_fixture.h"
 #include "e2e/tmux_fixture.h"
-#include "host/test_json_reader.h"
-#include "host/test_temp_dir.h"
+#include "support/json_reader.h"
+#include "support/temp_dir.h"
 
 #include <gtest/gtest.h>
 

@@ -5,7 +5,7 @@
 // end. Every one ends with its message and exit code, the terminal as it
 // was, and no file cut short.
 #include "e2e/process_fixture.h"
-#include "host/test_temp_dir.h"
+#include "support/temp_dir.h"
 
 #include <gtest/gtest.h>
 

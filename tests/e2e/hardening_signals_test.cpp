@@ -9,16 +9,16 @@
 #include "PROGRAMS/program.h"
 #include "e2e/process_fixture.h"
 #include "e2e/tmux_fixture.h"
-#include "host/signals.h"
-#include "host/test_gif_reader.h"
-#include "host/test_json_reader.h"
-#include "host/test_png_reader.h"
-#include "host/test_temp_dir.h"
+#include "host/posix/signals.h"
 #include "pc/clock.h"
 #include "pc/console.h"
 #include "pc/display.h"
 #include "pc/machine.h"
 #include "pc/program_exit.h"
+#include "support/gif_reader.h"
+#include "support/json_reader.h"
+#include "support/png_reader.h"
+#include "support/temp_dir.h"
 
 #include <gtest/gtest.h>
 

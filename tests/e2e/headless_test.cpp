@@ -1,8 +1,8 @@
 // The built program run headless (--display=none) with its keys from a pipe.
 #include "e2e/process_fixture.h"
-#include "host/test_json_reader.h"
-#include "host/test_png_reader.h"
-#include "host/test_temp_dir.h"
+#include "support/json_reader.h"
+#include "support/png_reader.h"
+#include "support/temp_dir.h"
 
 #include <gtest/gtest.h>
 

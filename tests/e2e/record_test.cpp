@@ -2,9 +2,9 @@
 // last image the screenshot of the same run, and a file that is complete or
 // absent however the program ends.
 #include "e2e/process_fixture.h"
-#include "host/test_gif_reader.h"
-#include "host/test_png_reader.h"
-#include "host/test_temp_dir.h"
+#include "support/gif_reader.h"
+#include "support/png_reader.h"
+#include "support/temp_dir.h"
 
 #include <gtest/gtest.h>
 

@@ -3,11 +3,11 @@
 // picture is compared cell by cell with the frames of the same seeded run
 // made in this process, reduced to cells the way the display does it.
 #include "e2e/process_fixture.h"
-#include "host/terminal_display_cells.h"
-#include "host/terminal_screen_model.h"
-#include "host/test_json_reader.h"
-#include "host/test_temp_dir.h"
+#include "host/terminal/cells.h"
+#include "host/terminal/screen_model.h"
 #include "programs/demo_machine.h"
+#include "support/json_reader.h"
+#include "support/temp_dir.h"
 
 #include <gtest/gtest.h>
 

@@ -2,7 +2,7 @@
 // driven with send-keys and read with capture-pane.
 #pragma once
 
-#include "host/test_temp_dir.h"
+#include "support/temp_dir.h"
 
 #include <chrono>
 #include <optional>

@@ -4,11 +4,11 @@
 // closing the window goes through the window manager's close message.
 #include "e2e/process_fixture.h"
 #include "e2e/window_close_fixture.h"
-#include "host/test_json_reader.h"
-#include "host/test_png_reader.h"
-#include "host/test_temp_dir.h"
-#include "host/window_layout.h"
-#include "host/window_map.h"
+#include "host/window/layout.h"
+#include "host/window/map.h"
+#include "support/json_reader.h"
+#include "support/png_reader.h"
+#include "support/temp_dir.h"
 
 #include <gtest/gtest.h>
 #include <png.h>

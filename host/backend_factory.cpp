@@ -1,0 +1,90 @@
+#include "host/backend_factory.h"
+
+#include "host/state/program_view.h"
+#include "host/terminal/terminal_display.h"
+#if VGAPAN_HAVE_WINDOW
+#include "host/window/backend.h"
+#endif
+
+namespace host {
+
+namespace {
+
+#if VGAPAN_HAVE_WINDOW
+WindowConfig window_config(const Options& options) {
+    WindowConfig config;
+    config.scale = options.scale;
+    config.fullscreen = options.fullscreen;
+    config.map = options.map;
+    // The program's own virtual screen, once its geometry is set (before
+    // that its sizes are 0 and the window goes by the line width alone).
+    config.program_screen = [] {
+        const VirtualScreenSize screen = program_virtual_screen();
+        return std::optional<Size>(Size{screen.width, screen.height});
+    };
+    return config;
+}
+#endif
+
+const char* fallback_description(DisplayKind kind) {
+    return kind == DisplayKind::Terminal ? "showing the display in the terminal"
+                                         : "running without a display (--display=none)";
+}
+
+} // namespace
+
+BackendChoice make_backend(DisplayKind wanted, const HostFacts& facts, const Options& options) {
+    DisplayKind kind = resolve_display(wanted, facts);
+    std::string notice;
+    if (wanted == DisplayKind::Auto) {
+        const DisplayKind fallback = resolve_display(wanted, {false, facts.stdout_is_terminal});
+        if (kind == DisplayKind::Window) {
+#if VGAPAN_HAVE_WINDOW
+            WindowBackendResult window = make_window_backend(window_config(options));
+            if (window.backend) return {std::move(window.backend), {}, {}};
+            kind = fallback;
+            notice = "no window: " + window.error + "; " + fallback_description(kind);
+#endif
+        } else if (facts.display_server) {
+            notice = std::string("no window: this build of vgapan has no window display; ") +
+                     fallback_description(kind);
+        } else {
+            notice = std::string("no window: neither DISPLAY nor WAYLAND_DISPLAY names a "
+                                 "display server; ") +
+                     fallback_description(kind);
+        }
+    }
+    BackendChoice choice = make_chosen_backend(kind, options);
+    if (choice.backend) choice.notice = std::move(notice);
+    return choice;
+}
+
+BackendChoice make_chosen_backend(DisplayKind kind, const Options& options) {
+    switch (kind) {
+    case DisplayKind::None:
+        return {std::make_unique<NoneBackend>(), {}, {}};
+    case DisplayKind::Terminal: {
+        TerminalDisplayConfig config;
+        config.colours = options.colours;
+        return {make_terminal_backend(config), {}, {}};
+    }
+    case DisplayKind::Window: {
+#if VGAPAN_HAVE_WINDOW
+        WindowBackendResult window = make_window_backend(window_config(options));
+        if (!window.backend) return {nullptr, "--display=window: no window: " + window.error, {}};
+        return {std::move(window.backend), {}, {}};
+#else
+        break;
+#endif
+    }
+    case DisplayKind::Auto:
+        break;
+    }
+    return {nullptr,
+            std::string("--display=") + display_name(kind) +
+                " is not available in this build of vgapan (it was built without SDL2 and "
+                "X11; use --display=terminal or --display=none)",
+            {}};
+}
+
+} // namespace host

@@ -1,0 +1,220 @@
+#include "host/files/gif_recorder_writer.h"
+
+#include "host/posix/temporary_files.h"
+
+#include "host/posix/fd_io.h"
+
+#include <gif_lib.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstring>
+#include <fcntl.h>
+#include <filesystem>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace host {
+namespace fs = std::filesystem;
+namespace {
+
+std::string errno_text(int error) {
+    return std::strerror(error);
+}
+
+// The colour map giflib takes: 16 entries, 4 bits per pixel.
+ColorMapObject* make_colour_map(const pc::Palette16& palette) {
+    GifColorType colours[16];
+    for (std::size_t i = 0; i < palette.size(); ++i)
+        colours[i] = {palette[i].r, palette[i].g, palette[i].b};
+    return GifMakeMapObject(16, colours);
+}
+
+mode_t new_file_mode() {
+    const mode_t mask = ::umask(0);
+    ::umask(mask);
+    return 0666 & ~mask;
+}
+
+} // namespace
+
+PixelRect changed_rect(const std::vector<std::uint8_t>& a, const std::vector<std::uint8_t>& b,
+                       int width, int height) {
+    const auto w = static_cast<std::size_t>(width);
+    int top = -1;
+    int bottom = -1;
+    int left = width;
+    int right = -1;
+    for (int y = 0; y < height; ++y) {
+        const std::uint8_t* pa = a.data() + static_cast<std::size_t>(y) * w;
+        const std::uint8_t* pb = b.data() + static_cast<std::size_t>(y) * w;
+        if (std::memcmp(pa, pb, w) == 0) continue;
+        if (top < 0) top = y;
+        bottom = y;
+        int first = 0;
+        while (pa[first] == pb[first]) ++first;
+        int last = width - 1;
+        while (pa[last] == pb[last]) --last;
+        left = std::min(left, first);
+        right = std::max(right, last);
+    }
+    if (top < 0) return {};
+    return {left, top, right - left + 1, bottom - top + 1};
+}
+
+GifFileWriter::~GifFileWriter() {
+    abandon();
+}
+
+int GifFileWriter::collect(GifFileType* gif, const unsigned char* data, int size) {
+    auto* self = static_cast<GifFileWriter*>(gif->UserData);
+    self->buffer_.insert(self->buffer_.end(), data, data + size);
+    return size;
+}
+
+bool GifFileWriter::fail(std::string& error, const std::string& what) {
+    error = what;
+    abandon();
+    return false;
+}
+
+bool GifFileWriter::flush(std::string& error) {
+    if (buffer_.empty()) return true;
+    if (!write_all(fd_, buffer_.data(), buffer_.size())) return fail(error, errno_text(errno));
+    bytes_written_ += buffer_.size();
+    buffer_.clear();
+    return true;
+}
+
+bool GifFileWriter::open(const std::string& path, int width, int height, int scale,
+                         const pc::Palette16& palette, std::string& error) {
+    abandon();
+    width_ = width;
+    height_ = height;
+    scale_ = std::max(scale, 1);
+    palette_ = palette;
+    bytes_written_ = 0;
+
+    std::error_code ec;
+    fs::path target = fs::absolute(path, ec);
+    if (!ec) target = fs::weakly_canonical(target, ec); // a link's target is replaced
+    if (ec) return fail(error, ec.message());
+    final_path_ = target.string();
+
+    mode_t mode = new_file_mode();
+    struct stat st {};
+    if (::stat(target.c_str(), &st) == 0) {
+        if (S_ISDIR(st.st_mode)) return fail(error, "it is a directory");
+        if (!S_ISREG(st.st_mode)) {
+            // A device or a pipe: nothing to rename, written as it goes.
+            fd_ = ::open(target.c_str(), O_WRONLY | O_CLOEXEC);
+            if (fd_ < 0) return fail(error, errno_text(errno));
+        }
+        mode = st.st_mode & 07777; // a replaced file keeps its permissions
+    }
+    if (fd_ < 0) {
+        std::string pattern =
+            (target.parent_path() / ("." + target.filename().string() + ".XXXXXX")).string();
+        fd_ = ::mkostemp(pattern.data(), O_CLOEXEC);
+        if (fd_ < 0) return fail(error, errno_text(errno));
+        temp_path_ = pattern;
+        temp_slot_ = track_temporary(temp_path_);
+        if (::fchmod(fd_, mode) != 0) return fail(error, errno_text(errno));
+    }
+
+    int code = 0;
+    gif_ = EGifOpen(this, collect, &code);
+    if (gif_ == nullptr) return fail(error, GifErrorString(code));
+    EGifSetGifVersion(gif_, true);
+    ColorMapObject* map = make_colour_map(palette);
+    const int screen = EGifPutScreenDesc(gif_, width_ * scale_, height_ * scale_, 8, 0, map);
+    GifFreeMapObject(map);
+    if (screen == GIF_ERROR) return fail(error, GifErrorString(gif_->Error));
+
+    // The NETSCAPE2.0 application extension: loop count 0, for ever.
+    static const unsigned char NETSCAPE[] = "NETSCAPE2.0";
+    unsigned char loop[] = {1, 0, 0};
+    if (EGifPutExtensionLeader(gif_, APPLICATION_EXT_FUNC_CODE) == GIF_ERROR ||
+        EGifPutExtensionBlock(gif_, 11, NETSCAPE) == GIF_ERROR ||
+        EGifPutExtensionBlock(gif_, sizeof loop, loop) == GIF_ERROR ||
+        EGifPutExtensionTrailer(gif_) == GIF_ERROR)
+        return fail(error, GifErrorString(gif_->Error));
+    return flush(error);
+}
+
+bool GifFileWriter::add_image(const std::vector<std::uint8_t>& pixels, const PixelRect& rect,
+                              int delay_cs, const pc::Palette16& palette, std::string& error) {
+    if (gif_ == nullptr) return fail(error, "the recording is not open");
+    GraphicsControlBlock control{};
+    control.DisposalMode = DISPOSE_DO_NOT; // each image is drawn over the last
+    control.UserInputFlag = false;
+    control.DelayTime = std::clamp(delay_cs, 0, LONGEST_GIF_DELAY);
+    control.TransparentColor = NO_TRANSPARENT_COLOR;
+    GifByteType extension[4];
+    const auto length = EGifGCBToExtension(&control, extension);
+    if (EGifPutExtension(gif_, GRAPHICS_EXT_FUNC_CODE, static_cast<int>(length), extension) ==
+        GIF_ERROR)
+        return fail(error, GifErrorString(gif_->Error));
+
+    ColorMapObject* local = palette == palette_ ? nullptr : make_colour_map(palette);
+    const int described = EGifPutImageDesc(gif_, rect.left * scale_, rect.top * scale_,
+                                           rect.width * scale_, rect.height * scale_, false, local);
+    if (local != nullptr) GifFreeMapObject(local);
+    if (described == GIF_ERROR) return fail(error, GifErrorString(gif_->Error));
+
+    line_.resize(static_cast<std::size_t>(rect.width) * static_cast<std::size_t>(scale_));
+    for (int y = rect.top; y < rect.top + rect.height; ++y) {
+        const std::uint8_t* row = pixels.data() +
+                                  static_cast<std::size_t>(y) * static_cast<std::size_t>(width_) +
+                                  static_cast<std::size_t>(rect.left);
+        std::size_t out = 0;
+        for (int x = 0; x < rect.width; ++x)
+            for (int k = 0; k < scale_; ++k) line_[out++] = row[x] & 0x0F;
+        for (int k = 0; k < scale_; ++k)
+            if (EGifPutLine(gif_, line_.data(), static_cast<int>(line_.size())) == GIF_ERROR)
+                return fail(error, GifErrorString(gif_->Error));
+    }
+    return flush(error);
+}
+
+bool GifFileWriter::commit(std::string& error) {
+    if (gif_ == nullptr) return fail(error, "the recording is not open");
+    int code = 0;
+    const int closed = EGifCloseFile(gif_, &code); // writes the trailer
+    gif_ = nullptr;
+    if (closed == GIF_ERROR) return fail(error, GifErrorString(code));
+    if (!flush(error)) return false;
+    // A full disk may show only when the data reaches it.
+    if (!temp_path_.empty() && ::fsync(fd_) != 0) return fail(error, errno_text(errno));
+    const int fd = fd_;
+    fd_ = -1;
+    if (::close(fd) != 0) return fail(error, errno_text(errno));
+    if (!temp_path_.empty()) {
+        if (::rename(temp_path_.c_str(), final_path_.c_str()) != 0)
+            return fail(error, errno_text(errno));
+        temp_path_.clear();
+        untrack_temporary(temp_slot_);
+        temp_slot_ = -1;
+    }
+    return true;
+}
+
+void GifFileWriter::close_gif() {
+    if (gif_ == nullptr) return;
+    int code = 0;
+    EGifCloseFile(gif_, &code);
+    gif_ = nullptr;
+}
+
+void GifFileWriter::abandon() {
+    close_gif();
+    buffer_.clear();
+    if (fd_ >= 0) ::close(fd_);
+    fd_ = -1;
+    if (!temp_path_.empty()) ::unlink(temp_path_.c_str());
+    temp_path_.clear();
+    untrack_temporary(temp_slot_);
+    temp_slot_ = -1;
+}
+
+} // namespace host

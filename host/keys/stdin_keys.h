@@ -1,0 +1,36 @@
+// Standard input as the PC keyboard: a terminal's keys (escape sequences
+// decoded), or the bytes of a pipe or file.
+#pragma once
+
+#include "host/keys/key_decoder.h"
+#include "pc/keyboard.h"
+
+namespace host {
+
+class StdinKeys final : public pc::KeySource {
+public:
+    // `terminal`: decode as a terminal's keys; otherwise as a byte stream.
+    StdinKeys(int fd, bool terminal) : fd_(fd), terminal_(terminal) {}
+
+    void poll(std::deque<pc::Keystroke>& into) override;
+    void wait(int timeout_ms) override;
+    bool ended() const override { return at_end_; }
+
+    // The errno of a failed read that ended input, 0 if input ended normally.
+    int read_error() const { return read_error_; }
+    bool failed() const override { return read_error_ != 0; }
+
+private:
+    // Reads what is there without blocking; false when nothing more is there now.
+    bool read_some(std::deque<pc::Keystroke>& into);
+    void end_of_input(std::deque<pc::Keystroke>& into);
+
+    int fd_;
+    bool terminal_;
+    TerminalKeyDecoder terminal_keys_;
+    StreamKeyDecoder stream_keys_;
+    bool at_end_ = false;
+    int read_error_ = 0;
+};
+
+} // namespace host

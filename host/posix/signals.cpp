@@ -1,0 +1,83 @@
+#include "host/posix/signals.h"
+
+#include "host/posix/temporary_files.h"
+#include "host/posix/terminal_mode.h"
+#include "pc/console.h"
+
+#include <csignal>
+#include <unistd.h>
+
+namespace host {
+namespace {
+
+// The program acts on a break at its next key read or console write. A
+// program that does neither (stuck in a blocked write, say) is ended by the
+// second break signal.
+void on_break_signal(int signal) {
+    if (pc::break_requested()) {
+        TerminalMode::restore_from_signal();
+        remove_tracked_temporaries();
+        ::_exit(EXIT_FORCED_BREAK);
+    }
+    // SIGINT is the terminal's Ctrl+C.
+    if (signal == SIGINT)
+        pc::request_typed_break();
+    else
+        pc::request_break();
+}
+
+// Faults of the program itself, and every other signal whose default is to
+// end the process (SIGQUIT and the like, sent by kill or the system).
+constexpr int FAULT_SIGNALS[] = {SIGSEGV, SIGBUS, SIGFPE, SIGILL};
+// (Not SIGPROF or SIGVTALRM: profilers that sample with them set their own
+// handlers.)
+constexpr int FATAL_SIGNALS[] = {SIGSEGV, SIGBUS, SIGFPE,  SIGILL,  SIGABRT, SIGQUIT,
+                                 SIGTRAP, SIGSYS, SIGXCPU, SIGUSR1, SIGUSR2, SIGALRM};
+struct sigaction previous_fatal[std::size(FATAL_SIGNALS)];
+
+bool is_fault(int signal) {
+    for (const int s : FAULT_SIGNALS)
+        if (s == signal) return true;
+    return false;
+}
+
+// Terminal back and temporaries gone first; then the handler that was there
+// before (the default, or a sanitizer's) takes the signal: a fault the
+// processor raised recurs when the instruction runs again, any other is
+// raised once more.
+void on_fatal_signal(int signal, siginfo_t* info, void*) {
+    TerminalMode::restore_from_signal();
+    remove_tracked_temporaries();
+    for (std::size_t i = 0; i < std::size(FATAL_SIGNALS); ++i)
+        if (FATAL_SIGNALS[i] == signal) ::sigaction(signal, &previous_fatal[i], nullptr);
+    const bool raised_by_processor = is_fault(signal) && info != nullptr && info->si_code > 0;
+    if (!raised_by_processor) ::raise(signal);
+}
+
+} // namespace
+
+void install_signal_handlers() {
+    struct sigaction action {};
+    sigemptyset(&action.sa_mask);
+    action.sa_flags = SA_RESTART;
+    action.sa_handler = on_break_signal;
+    for (int s : {SIGINT, SIGTERM, SIGHUP}) ::sigaction(s, &action, nullptr);
+
+    // A closed pipe on standard output is a failed write (EPIPE), reported
+    // by the console like any other; so is a write past the file size limit
+    // (EFBIG), which would otherwise kill the process with a file cut short.
+    struct sigaction ignore {};
+    sigemptyset(&ignore.sa_mask);
+    ignore.sa_handler = SIG_IGN;
+    ::sigaction(SIGPIPE, &ignore, nullptr);
+    ::sigaction(SIGXFSZ, &ignore, nullptr);
+
+    struct sigaction fatal {};
+    sigemptyset(&fatal.sa_mask);
+    fatal.sa_flags = SA_RESETHAND | SA_SIGINFO;
+    fatal.sa_sigaction = on_fatal_signal;
+    for (std::size_t i = 0; i < std::size(FATAL_SIGNALS); ++i)
+        ::sigaction(FATAL_SIGNALS[i], &fatal, &previous_fatal[i]);
+}
+
+} // namespace host

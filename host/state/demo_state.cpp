@@ -1,0 +1,71 @@
+#include "host/state/demo_state.h"
+
+#include "pc/machine.h"
+#include "pc/vga_registers.h"
+
+#include <sstream>
+
+namespace host {
+
+DemoState capture_demo_state(pc::Machine& machine, const ProgramView& view) {
+    const pc::VgaAdapter& vga = machine.vga();
+    DemoState state;
+    state.mode = view.screen_mode;
+    state.bytes_per_line = view.bytes_per_line;
+    state.frames = machine.keyboard().negative_key_tests();
+    // What the last SETVIEWPOSITION wrote, whether or not it is on screen yet.
+    state.start_address = static_cast<std::uint16_t>(vga.crtc(pc::vga_reg::CRTC_START_HIGH) << 8 |
+                                                     vga.crtc(pc::vga_reg::CRTC_START_LOW));
+    state.pel_panning = vga.attribute(pc::vga_reg::ATTR_PEL_PANNING) & 7;
+    state.slugs = view.slugs;
+    return state;
+}
+
+std::string state_json(const DemoState& s) {
+    std::ostringstream out;
+    out << "{\n"
+        << "  \"mode\": " << s.mode << ",\n"
+        << "  \"bytes_per_line\": " << s.bytes_per_line << ",\n"
+        << "  \"frames\": " << s.frames << ",\n"
+        << "  \"view\": {\"start_address\": " << s.start_address
+        << ", \"pel_panning\": " << s.pel_panning << "},\n"
+        << "  \"slugs\": [";
+    for (std::size_t i = 0; i < s.slugs.size(); ++i) {
+        const SlugState& b = s.slugs[i];
+        out << (i == 0 ? "\n" : ",\n") << "    {\"x\": " << b.x << ", \"y\": " << b.y
+            << ", \"color\": " << b.color << ", \"direction\": " << b.direction
+            << ", \"collision\": " << b.collision << ", \"queue_head\": " << b.queue_head
+            << ", \"queue_tail\": " << b.queue_tail << "}";
+    }
+    out << (s.slugs.empty() ? "]\n" : "\n  ]\n") << "}\n";
+    return out.str();
+}
+
+std::vector<unsigned char> vram_image(const pc::VideoMemory& memory) {
+    std::vector<unsigned char> bytes(4 * pc::PLANE_SIZE);
+    for (int p = 0; p < 4; ++p)
+        for (std::size_t offset = 0; offset < pc::PLANE_SIZE; ++offset)
+            bytes[static_cast<std::size_t>(p) * pc::PLANE_SIZE + offset] =
+                memory.plane(p, static_cast<std::uint16_t>(offset));
+    return bytes;
+}
+
+pc::Frame picture_now(const pc::VgaAdapter& vga) {
+    const pc::ScanTiming& timing = vga.timing();
+    pc::Frame frame;
+    frame.width = timing.visible_width;
+    frame.height = timing.visible_height;
+    frame.scan_lines_per_row = timing.scan_lines_per_row;
+    frame.palette = vga.current_palette();
+    frame.start_address = vga.latched_start_address();
+    frame.pel_panning = vga.latched_pel_panning();
+    frame.bytes_per_line = vga.bytes_per_line();
+    frame.pixels.resize(static_cast<std::size_t>(frame.width) * frame.height);
+    for (int y = 0; y < frame.height; ++y)
+        for (int x = 0; x < frame.width; ++x)
+            frame.pixels[static_cast<std::size_t>(y) * frame.width + x] = vga.memory().pixel(
+                frame.start_address, frame.bytes_per_line, x + frame.pel_panning, y);
+    return frame;
+}
+
+} // namespace host

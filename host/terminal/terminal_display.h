@@ -1,0 +1,133 @@
+// The terminal back-end: the host terminal shows the emulated display while a
+// graphics mode is set, in half-block cells, and is given back as it was at
+// the return to text mode or whenever the program ends.
+#pragma once
+
+#include "host/app/backend.h"
+#include "host/terminal/cells.h"
+#include "host/terminal/colour.h"
+#include "host/terminal/layout.h"
+#include "host/terminal/screen.h"
+#include "pc/display.h"
+
+#include <atomic>
+#include <chrono>
+#include <condition_variable>
+#include <cstdint>
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <thread>
+
+namespace host {
+
+struct TerminalDisplayConfig {
+    int fd = 1; // standard output
+    // Forced by --colors; otherwise judged from TERM and COLORTERM.
+    std::optional<ColourDepth> colours;
+    // The terminal is drawn at most this often, with the newest frame.
+    int frames_per_second = 30;
+};
+
+// The size `fd`'s terminal reports; COLUMNS and LINES, or 80 × 24, where it
+// reports none.
+TerminalSize query_terminal_size(int fd);
+
+class TerminalDisplay final : public pc::Display {
+public:
+    explicit TerminalDisplay(const TerminalDisplayConfig& config);
+    ~TerminalDisplay() override;
+    TerminalDisplay(const TerminalDisplay&) = delete;
+    TerminalDisplay& operator=(const TerminalDisplay&) = delete;
+
+    void mode_changed(const pc::ModeInfo& info) override;
+    // Hands the frame to the drawing thread when a draw is due. The program
+    // never waits for the terminal: frames that come while a draw is not yet
+    // due are not copied at all.
+    void present(const pc::Frame& frame, const pc::VideoMemory& memory) override;
+
+    // Gives the terminal back now if the display has it: the drawing stops,
+    // colours are reset, line wrap and the cursor come back, and the primary
+    // screen returns. Safe to call more than once.
+    void release();
+
+    // The bytes that give the terminal back, for a signal handler: they also
+    // cancel an escape sequence or synchronized update cut off half way.
+    static const char* restore_sequence();
+
+    // Text for the terminal on `fd` (console output, a message) while a
+    // display shows the picture there: it would be drawn over and vanish
+    // with the alternate screen, so it is held and written, in order, once
+    // the terminal is given back, whichever way that happens (a signal
+    // handler's restore writes it too). False when no display holds the
+    // terminal: the caller writes the text itself.
+    static bool hold_for_terminal(int fd, std::string_view text);
+
+    ColourDepth depth() const { return depth_; }
+    bool active() const { return active_.load(); }
+
+    struct Statistics {
+        std::uint64_t frames_drawn = 0; // updates that sent something
+        std::uint64_t bytes_sent = 0;   // in those updates
+        std::uint64_t largest_update = 0;
+        std::uint64_t full_redraws = 0;
+    };
+    Statistics statistics() const;
+
+private:
+    void start();
+    void stop_drawing();
+    void draw_loop();
+    void draw(const pc::Frame& frame, bool relayout);
+    bool send(std::string_view bytes);
+
+    int fd_;
+    ColourDepth depth_;
+    std::chrono::nanoseconds period_;
+    std::atomic<bool> active_{false};
+    bool write_failed_ = false; // the drawing thread's, then read after it stopped
+
+    // Handed over from the program's thread to the drawing thread.
+    std::mutex mutex_;
+    std::condition_variable wake_;
+    pc::Frame pending_;
+    bool has_pending_ = false;
+    bool stop_ = false;
+    std::atomic<std::int64_t> next_due_ns_{0};
+    std::thread drawer_;
+
+    // Text held while the display has the terminal (see hold_for_terminal).
+    std::string held_;
+
+    // The drawing thread's own.
+    pc::Frame current_;
+    bool has_current_ = false;
+    TerminalSize size_;
+    std::optional<CellSampler> sampler_;
+    ScreenEncoder encoder_;
+    CellGrid grid_;
+    std::string out_;
+
+    mutable std::mutex statistics_mutex_;
+    Statistics statistics_;
+};
+
+// The `terminal` back-end: the terminal display, with standard input (read
+// by the host) as its keyboard, on real time.
+class TerminalBackend final : public Backend {
+public:
+    explicit TerminalBackend(const TerminalDisplayConfig& config) : display_(config) {}
+    DisplayKind kind() const override { return DisplayKind::Terminal; }
+    pc::Display& display() override { return display_; }
+    ClockKind default_clock() const override { return ClockKind::Real; }
+    TerminalDisplay& terminal_display() { return display_; }
+
+private:
+    TerminalDisplay display_;
+};
+
+std::unique_ptr<TerminalBackend> make_terminal_backend(const TerminalDisplayConfig& config);
+
+} // namespace host

@@ -1,0 +1,240 @@
+#include "host/keys/key_decoder.h"
+
+#include <gtest/gtest.h>
+
+#include <deque>
+#include <string>
+#include <vector>
+
+namespace {
+
+using host::KeyClock;
+using pc::Keystroke;
+using namespace std::chrono_literals;
+
+std::vector<std::pair<int, int>> keys(const std::deque<Keystroke>& d) {
+    std::vector<std::pair<int, int>> v;
+    for (const auto& k : d) v.emplace_back(k.ascii, k.scan);
+    return v;
+}
+
+std::vector<std::pair<int, int>> terminal(const std::string& bytes) {
+    host::TerminalKeyDecoder decoder;
+    std::deque<Keystroke> out;
+    decoder.feed(bytes, KeyClock::time_point{}, out);
+    return keys(out);
+}
+
+std::vector<std::pair<int, int>> ext(int scan) {
+    return {{0, scan}};
+}
+
+TEST(TerminalKeys, EscapeSequencesBecomeZeroAndTheScanCode) {
+    const struct {
+        const char* bytes;
+        int scan;
+    } table[] = {
+        // cursor keys, normal and application mode
+        {"\x1b[A", 0x48},
+        {"\x1b[B", 0x50},
+        {"\x1b[C", 0x4D},
+        {"\x1b[D", 0x4B},
+        {"\x1bOA", 0x48},
+        {"\x1bOB", 0x50},
+        {"\x1bOC", 0x4D},
+        {"\x1bOD", 0x4B},
+        {"\x1b[H", 0x47},
+        {"\x1b[F", 0x4F},
+        {"\x1bOH", 0x47},
+        {"\x1bOF", 0x4F},
+        {"\x1b[E", 0x4C},
+        {"\x1b[Z", 0x0F},
+        // editing keys, VT220 style (and rxvt's Home/End)
+        {"\x1b[1~", 0x47},
+        {"\x1b[2~", 0x52},
+        {"\x1b[3~", 0x53},
+        {"\x1b[4~", 0x4F},
+        {"\x1b[5~", 0x49},
+        {"\x1b[6~", 0x51},
+        {"\x1b[7~", 0x47},
+        {"\x1b[8~", 0x4F},
+        // function keys: xterm, VT220 and the Linux console
+        {"\x1bOP", 0x3B},
+        {"\x1bOQ", 0x3C},
+        {"\x1bOR", 0x3D},
+        {"\x1bOS", 0x3E},
+        {"\x1b[11~", 0x3B},
+        {"\x1b[12~", 0x3C},
+        {"\x1b[13~", 0x3D},
+        {"\x1b[14~", 0x3E},
+        {"\x1b[15~", 0x3F},
+        {"\x1b[17~", 0x40},
+        {"\x1b[18~", 0x41},
+        {"\x1b[19~", 0x42},
+        {"\x1b[20~", 0x43},
+        {"\x1b[21~", 0x44},
+        {"\x1b[23~", 0x85},
+        {"\x1b[24~", 0x86},
+        {"\x1b[[A", 0x3B},
+        {"\x1b[[E", 0x3F},
+        // with modifiers, where the PC keyboard has codes for them
+        {"\x1b[1;2P", 0x54},
+        {"\x1b[15;2~", 0x58},
+        {"\x1b[24;2~", 0x88},
+        {"\x1b[1;5P", 0x5E},
+        {"\x1b[21;5~", 0x67},
+        {"\x1b[23;5~", 0x89},
+        {"\x1b[1;3P", 0x68},
+        {"\x1b[24;3~", 0x8C},
+        {"\x1b[1;5D", 0x73},
+        {"\x1b[1;5C", 0x74},
+        {"\x1b[1;5F", 0x75},
+        {"\x1b[6;5~", 0x76},
+        {"\x1b[1;5H", 0x77},
+        {"\x1b[5;5~", 0x84},
+        {"\x1b[1;5A", 0x8D},
+        {"\x1b[1;5B", 0x91},
+        {"\x1b[3;5~", 0x93},
+        {"\x1b[1;3A", 0x98},
+        {"\x1b[1;3D", 0x9B},
+        {"\x1b[3;3~", 0xA3},
+        // Shift alone leaves the cursor keys as they are
+        {"\x1b[1;2A", 0x48},
+        {"\x1b[3;2~", 0x53},
+    };
+    for (const auto& row : table) {
+        SCOPED_TRACE(std::string(row.bytes + 1));
+        EXPECT_EQ(terminal(row.bytes), ext(row.scan));
+    }
+}
+
+TEST(TerminalKeys, OrdinaryBytesEnterAndBackspace) {
+    EXPECT_EQ(terminal("aZ5 "),
+              (std::vector<std::pair<int, int>>{{'a', 0}, {'Z', 0}, {'5', 0}, {' ', 0}}));
+    // Enter is 13 whether the terminal sends CR or LF; a pasted CR LF is one Enter.
+    EXPECT_EQ(terminal("\r"), (std::vector<std::pair<int, int>>{{13, 0}}));
+    EXPECT_EQ(terminal("\n"), (std::vector<std::pair<int, int>>{{13, 0}}));
+    EXPECT_EQ(terminal("1\r\n2\n\r"),
+              (std::vector<std::pair<int, int>>{{'1', 0}, {13, 0}, {'2', 0}, {13, 0}, {13, 0}}));
+    // Backspace sends DEL (or Ctrl+H); the PC key is 8 either way.
+    EXPECT_EQ(terminal("\x7f\x08"), (std::vector<std::pair<int, int>>{{8, 0}, {8, 0}}));
+    // Ctrl+C is the byte 3 (the console treats it as the break), Ctrl+@ is 0 / 03h.
+    EXPECT_EQ(terminal(std::string("\x03\0", 2)),
+              (std::vector<std::pair<int, int>>{{3, 0}, {0, 3}}));
+    // Application keypad: the keypad's characters.
+    EXPECT_EQ(terminal("\x1bOq\x1bOk\x1bOM"),
+              (std::vector<std::pair<int, int>>{{'1', 0}, {'+', 0}, {13, 0}}));
+}
+
+TEST(TerminalKeys, CrThenLfInSeparateReadsAreTwoKeys) {
+    host::TerminalKeyDecoder decoder;
+    std::deque<Keystroke> out;
+    decoder.feed("\r", KeyClock::time_point{}, out);
+    decoder.feed("\n", KeyClock::time_point{} + 1s, out);
+    EXPECT_EQ(keys(out), (std::vector<std::pair<int, int>>{{13, 0}, {13, 0}}));
+}
+
+TEST(TerminalKeys, UnknownSequencesAreDroppedWhole) {
+    for (const char* noise : {"\x1b[99~", "\x1b[?1;2c", "\x1b[5A", "\x1b[>0;276;0c", "\x1b[[Z",
+                              "\x1bOz", "\x1b[200~"}) {
+        SCOPED_TRACE(std::string(noise + 1));
+        EXPECT_EQ(terminal(std::string(noise) + "x"), (std::vector<std::pair<int, int>>{{'x', 0}}));
+    }
+    // A runaway sequence with no final byte is dropped, and what follows is read again.
+    EXPECT_EQ(terminal("\x1b[" + std::string(40, '1') + "~x"),
+              (std::vector<std::pair<int, int>>{{'1', 0},
+                                                {'1', 0},
+                                                {'1', 0},
+                                                {'1', 0},
+                                                {'1', 0},
+                                                {'1', 0},
+                                                {'1', 0},
+                                                {'1', 0},
+                                                {'1', 0},
+                                                {'~', 0},
+                                                {'x', 0}}));
+}
+
+TEST(TerminalKeys, EscAloneIsTheEscKeyOnlyAfterAPause) {
+    host::TerminalKeyDecoder decoder;
+    std::deque<Keystroke> out;
+    const KeyClock::time_point t0{};
+    decoder.feed("\x1b", t0, out);
+    EXPECT_TRUE(out.empty());
+    ASSERT_TRUE(decoder.pause_deadline());
+    EXPECT_EQ(*decoder.pause_deadline(), t0 + host::TerminalKeyDecoder::ESCAPE_PAUSE);
+    decoder.flush_if_paused(t0 + 29ms, out);
+    EXPECT_TRUE(out.empty());
+    decoder.flush_if_paused(t0 + 30ms, out);
+    EXPECT_EQ(keys(out), (std::vector<std::pair<int, int>>{{27, 0}}));
+    EXPECT_FALSE(decoder.pause_deadline());
+}
+
+TEST(TerminalKeys, ASequenceSplitAcrossReadsIsOneKey) {
+    host::TerminalKeyDecoder decoder;
+    std::deque<Keystroke> out;
+    const KeyClock::time_point t0{};
+    decoder.feed("\x1b", t0, out);
+    decoder.feed("[1", t0 + 5ms, out);
+    decoder.feed("5~", t0 + 10ms, out);
+    EXPECT_EQ(keys(out), ext(0x3F));
+}
+
+TEST(TerminalKeys, BytesAfterAPauseAreNotPartOfTheSequence) {
+    host::TerminalKeyDecoder decoder;
+    std::deque<Keystroke> out;
+    const KeyClock::time_point t0{};
+    decoder.feed("\x1b", t0, out);
+    decoder.feed("[A", t0 + 100ms, out); // Esc pressed, then '[' and 'A' typed
+    EXPECT_EQ(keys(out), (std::vector<std::pair<int, int>>{{27, 0}, {'[', 0}, {'A', 0}}));
+}
+
+TEST(TerminalKeys, EscFollowedByAnOrdinaryKeyOrAnotherEsc) {
+    EXPECT_EQ(terminal("\x1bx"), (std::vector<std::pair<int, int>>{{27, 0}, {'x', 0}}));
+    EXPECT_EQ(terminal("\x1b\x1b[A"), (std::vector<std::pair<int, int>>{{27, 0}, {0, 0x48}}));
+    // A control byte breaks a sequence off: the keys come out as typed.
+    EXPECT_EQ(terminal("\x1b[1\r"),
+              (std::vector<std::pair<int, int>>{{27, 0}, {'[', 0}, {'1', 0}, {13, 0}}));
+}
+
+TEST(TerminalKeys, EndOfInputFlushesAnUnfinishedSequence) {
+    host::TerminalKeyDecoder decoder;
+    std::deque<Keystroke> out;
+    decoder.feed("\x1b[", KeyClock::time_point{}, out);
+    decoder.flush(out);
+    EXPECT_EQ(keys(out), (std::vector<std::pair<int, int>>{{27, 0}, {'[', 0}}));
+}
+
+std::vector<std::pair<int, int>> stream(const std::string& bytes) {
+    host::StreamKeyDecoder decoder;
+    std::deque<Keystroke> out;
+    decoder.feed(bytes, out);
+    decoder.flush(out);
+    return keys(out);
+}
+
+TEST(StreamKeys, BytesAsTheyAreExceptLineEnds) {
+    EXPECT_EQ(stream("5\n"), (std::vector<std::pair<int, int>>{{'5', 0}, {13, 0}}));
+    EXPECT_EQ(stream("5\r\n6\r7\n\n"),
+              (std::vector<std::pair<int, int>>{
+                  {'5', 0}, {13, 0}, {'6', 0}, {13, 0}, {'7', 0}, {13, 0}, {13, 0}}));
+    // No escape decoding and no Backspace mapping: a script gets what it wrote.
+    EXPECT_EQ(stream("\x1b[A\x7f"),
+              (std::vector<std::pair<int, int>>{{27, 0}, {'[', 0}, {'A', 0}, {127, 0}}));
+    // NUL and the byte after it are one key without a character code.
+    EXPECT_EQ(stream(std::string("\0H\0\0y", 5)),
+              (std::vector<std::pair<int, int>>{{0, 'H'}, {0, 0}, {'y', 0}}));
+}
+
+TEST(StreamKeys, CrLfSplitAcrossReadsCountsOnce) {
+    host::StreamKeyDecoder decoder;
+    std::deque<Keystroke> out;
+    decoder.feed("a\r", out);
+    decoder.feed("\nb", out);
+    std::string nul(1, '\0');
+    decoder.feed(nul, out);
+    decoder.feed("K", out);
+    EXPECT_EQ(keys(out), (std::vector<std::pair<int, int>>{{'a', 0}, {13, 0}, {'b', 0}, {0, 'K'}}));
+}
+
+} // namespace
