@@ -27,6 +27,7 @@ struct Animation {
     std::vector<std::array<unsigned char, 3>> palette;
     std::optional<int> loop_count; // from NETSCAPE2.0; 0 is for ever
     std::vector<Picture> pictures;
+    std::vector<std::string> comments; // comment blocks, wherever they stand
     int error = 0;
 };
 
@@ -55,6 +56,9 @@ inline std::optional<Animation> read_file(const std::string& path) {
         const SavedImage& image = gif->SavedImages[i];
         for (int e = 0; e < image.ExtensionBlockCount; ++e) {
             const ExtensionBlock& block = image.ExtensionBlocks[e];
+            if (block.Function == COMMENT_EXT_FUNC_CODE)
+                a.comments.emplace_back(reinterpret_cast<const char*>(block.Bytes),
+                                        static_cast<std::size_t>(block.ByteCount));
             if (block.Function == APPLICATION_EXT_FUNC_CODE && block.ByteCount == 11 &&
                 std::memcmp(block.Bytes, "NETSCAPE2.0", 11) == 0 &&
                 e + 1 < image.ExtensionBlockCount) {
@@ -82,6 +86,10 @@ inline std::optional<Animation> read_file(const std::string& path) {
         p.palette = d.ColorMap != nullptr ? colours(d.ColorMap) : a.palette;
         a.pictures.push_back(std::move(p));
     }
+    for (int e = 0; e < gif->ExtensionBlockCount; ++e) // after the last image
+        if (gif->ExtensionBlocks[e].Function == COMMENT_EXT_FUNC_CODE)
+            a.comments.emplace_back(reinterpret_cast<const char*>(gif->ExtensionBlocks[e].Bytes),
+                                    static_cast<std::size_t>(gif->ExtensionBlocks[e].ByteCount));
     DGifCloseFile(gif, &error);
     return a;
 }
