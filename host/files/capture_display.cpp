@@ -81,8 +81,16 @@ void CaptureDisplay::start_recording(const pc::Frame& frame) {
     };
     RecordingConfig config{
         {{}, config_.directory.empty() ? "." : config_.directory}, 1, config_.wait_for_encoder};
-    recording_ = std::make_unique<GifRecording>(std::move(config), frame, std::move(done));
-    requests_->report("recording started (Ctrl+Alt+F5 again stops it)");
+    auto recording = std::make_unique<GifRecording>(std::move(config), frame, std::move(done));
+    if (recording->failed()) {
+        // The file could not even be begun: said now (by `done`), and
+        // nothing runs.
+        recording->result();
+        return;
+    }
+    requests_->report("recording into '" + recording->intended_path() +
+                      "' (Ctrl+Alt+F5 again stops it)");
+    recording_ = std::move(recording);
 }
 
 void CaptureDisplay::stop_recording() {

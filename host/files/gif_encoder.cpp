@@ -1,5 +1,7 @@
 #include "host/files/gif_encoder.h"
 
+#include "host/posix/output_file.h"
+
 #include <utility>
 
 namespace host {
@@ -7,8 +9,17 @@ namespace host {
 GifEncoder::GifEncoder(GifDestination destination, int width, int height, int scale,
                        std::size_t capacity, Done done)
     : destination_(std::move(destination)), width_(width), height_(height), scale_(scale),
-      capacity_(std::max<std::size_t>(capacity, 1)), done_(std::move(done)),
-      thread_([this] { run(); }) {}
+      capacity_(std::max<std::size_t>(capacity, 1)), done_(std::move(done)) {
+    if (!destination_.numbered_in.empty()) {
+        if (reserved_.create_numbered(destination_.numbered_in, NUMBERED_PREFIX, NUMBERED_SUFFIX,
+                                      result_.error))
+            intended_path_ = path_in(destination_.numbered_in,
+                                     reserved_.intended_name(NUMBERED_PREFIX, NUMBERED_SUFFIX));
+        else
+            failed_ = true;
+    }
+    thread_ = std::thread([this] { run(); });
+}
 
 GifEncoder::~GifEncoder() {
     {
@@ -127,7 +138,8 @@ void GifEncoder::run() {
 void GifEncoder::encode(GifImage& image) {
     std::string error;
     if (!writer_.is_open()) {
-        if (!writer_.open(destination_, width_, height_, scale_, image.palette, error)) {
+        if (!writer_.open(destination_, width_, height_, scale_, image.palette, error,
+                          std::move(reserved_))) {
             result_.error = error;
             return;
         }

@@ -36,7 +36,9 @@ public:
     // Called on the encoder's thread once the file is complete or has failed.
     using Done = std::function<void(const Result&)>;
 
-    // The file is made with the first image. At most `capacity` images wait.
+    // The file is made with the first image; a numbered one is reserved
+    // now, so that numbers follow the order recordings start in. At most
+    // `capacity` images wait.
     GifEncoder(GifDestination destination, int width, int height, int scale, std::size_t capacity,
                Done done = {});
     // Waits for what is queued, as end() and result() would.
@@ -54,6 +56,8 @@ public:
     void end(std::string comment = {});
     // Waits for the end (end() must have been called) and says how it went.
     const Result& result();
+    // The file a numbered destination is to become, as a user would name it.
+    const std::string& intended_path() const { return intended_path_; }
     // True once the file is complete or has failed (result() would not wait).
     bool done() const;
     // True once a write failed: later images are dropped unencoded.
@@ -84,7 +88,10 @@ private:
     std::uint64_t bytes_ = 0;
     std::chrono::nanoseconds busy_{0};
 
+    std::string intended_path_;
+
     // The thread's own.
+    TemporaryFile reserved_;
     GifFileWriter writer_;
     std::vector<std::uint8_t> previous_; // the picture the images so far leave
     pc::Palette16 previous_palette_{};

@@ -15,9 +15,6 @@
 namespace host {
 namespace {
 
-constexpr const char* NUMBERED_PREFIX = "vgapan-";
-constexpr const char* NUMBERED_SUFFIX = ".gif";
-
 std::string errno_text(int error) {
     return std::strerror(error);
 }
@@ -81,7 +78,7 @@ bool GifFileWriter::flush(std::string& error) {
 }
 
 bool GifFileWriter::open(const GifDestination& destination, int width, int height, int scale,
-                         const pc::Palette16& palette, std::string& error) {
+                         const pc::Palette16& palette, std::string& error, TemporaryFile reserved) {
     abandon();
     width_ = width;
     height_ = height;
@@ -92,9 +89,12 @@ bool GifFileWriter::open(const GifDestination& destination, int width, int heigh
     written_path_.clear();
     mode_ = new_file_mode();
 
-    std::string dir = destination.numbered_in;
-    final_name_ = NUMBERED_PREFIX + std::string(NUMBERED_SUFFIX);
-    if (destination.numbered_in.empty()) {
+    if (!destination.numbered_in.empty()) {
+        temp_ = std::move(reserved);
+        if (!temp_.is_open() && !temp_.create_numbered(destination.numbered_in, NUMBERED_PREFIX,
+                                                       NUMBERED_SUFFIX, error))
+            return fail(error, error);
+    } else {
         const auto target = output_target(destination.path, error);
         if (!target) return fail(error, error);
         if (!target->device.empty()) {
@@ -102,13 +102,13 @@ bool GifFileWriter::open(const GifDestination& destination, int width, int heigh
             device_fd_ = open_output_device(target->device, error);
             if (device_fd_ < 0) return fail(error, error);
         }
-        dir = target->dir;
         final_name_ = target->name;
         struct stat st {};
-        if (device_fd_ < 0 && ::stat(path_in(dir, final_name_).c_str(), &st) == 0)
+        if (device_fd_ < 0 && ::stat(path_in(target->dir, final_name_).c_str(), &st) == 0)
             mode_ = st.st_mode & 07777; // a replaced file keeps its permissions
+        if (device_fd_ < 0 && !temp_.create(target->dir, final_name_, error))
+            return fail(error, error);
     }
-    if (device_fd_ < 0 && !temp_.create(dir, final_name_, error)) return fail(error, error);
 
     int code = 0;
     gif_ = EGifOpen(this, collect, &code);

@@ -36,6 +36,8 @@ struct GifDestination {
     std::string path;
     std::string numbered_in;
 };
+inline constexpr const char* NUMBERED_PREFIX = "vgapan-";
+inline constexpr const char* NUMBERED_SUFFIX = ".gif";
 
 class GifFileWriter {
 public:
@@ -48,8 +50,10 @@ public:
     // pixels each enlarged `scale` times, `palette` as the global colour
     // table, looping for ever. False (and `error` set) when the temporary
     // cannot be made or written.
+    // A numbered destination takes `reserved` (made by create_numbered
+    // when the recording started) where it is open.
     bool open(const GifDestination& destination, int width, int height, int scale,
-              const pc::Palette16& palette, std::string& error);
+              const pc::Palette16& palette, std::string& error, TemporaryFile reserved = {});
 
     // One image: the `rect` part of `pixels` (a whole frame of indices) over
     // what the previous images left, shown for `delay_cs` hundredths. A

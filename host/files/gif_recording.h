@@ -51,6 +51,7 @@ public:
     const GifEncoder::Result& result();
     bool failed() const { return encoder_.failed(); }
     bool done() const { return encoder_.done(); }
+    const std::string& intended_path() const { return encoder_.intended_path(); }
 
     struct Statistics {
         std::uint64_t samples = 0; // 20 ms points of emulated time

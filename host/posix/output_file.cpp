@@ -216,7 +216,7 @@ std::optional<std::string> write_numbered_file(const std::string& dir, const std
                                                std::span<const unsigned char> data,
                                                std::string& error) {
     TemporaryFile temp;
-    if (!temp.create(dir, prefix + suffix, error) || !write_through(temp, data, error))
+    if (!temp.create_numbered(dir, prefix, suffix, error) || !write_through(temp, data, error))
         return std::nullopt;
     const auto name = temp.take_numbered_name(prefix, suffix, new_file_mode(), error);
     if (!name) return std::nullopt;

@@ -1,5 +1,6 @@
 #include "host/posix/temporary_files.h"
 
+#include <algorithm>
 #include <array>
 #include <atomic>
 #include <cerrno>
@@ -49,8 +50,15 @@ std::optional<unsigned long long> number_in(std::string_view name, std::string_v
     return value;
 }
 
-// The highest number among the directory's `prefix` NNNN `suffix` files, 0
-// when there is none.
+// The number of a temporary ".<prefix>NNNN<suffix>.XXXXXX".
+std::optional<unsigned long long>
+temporary_number_in(std::string_view name, std::string_view prefix, std::string_view suffix) {
+    if (name.size() < 8 || name.front() != '.' || name[name.size() - 7] != '.') return std::nullopt;
+    return number_in(name.substr(1, name.size() - 8), prefix, suffix);
+}
+
+// The highest number among the directory's `prefix` NNNN `suffix` files and
+// their temporaries, 0 when there is none.
 unsigned long long highest_number(int dir_fd, const std::string& prefix,
                                   const std::string& suffix) {
     const int fd = ::openat(dir_fd, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
@@ -61,9 +69,11 @@ unsigned long long highest_number(int dir_fd, const std::string& prefix,
         return 0;
     }
     unsigned long long highest = 0;
-    while (const dirent* entry = ::readdir(dir))
-        if (const auto n = number_in(entry->d_name, prefix, suffix); n && *n > highest)
-            highest = *n;
+    while (const dirent* entry = ::readdir(dir)) {
+        auto n = number_in(entry->d_name, prefix, suffix);
+        if (!n) n = temporary_number_in(entry->d_name, prefix, suffix);
+        if (n && *n > highest) highest = *n;
+    }
     ::closedir(dir);
     return highest;
 }
@@ -129,6 +139,21 @@ mode_t new_file_mode() {
     return 0666 & ~mask;
 }
 
+TemporaryFile::TemporaryFile(TemporaryFile&& other) noexcept {
+    *this = std::move(other);
+}
+
+TemporaryFile& TemporaryFile::operator=(TemporaryFile&& other) noexcept {
+    if (this == &other) return *this;
+    discard();
+    std::swap(dir_fd_, other.dir_fd_);
+    std::swap(fd_, other.fd_);
+    std::swap(name_, other.name_);
+    std::swap(slot_, other.slot_);
+    std::swap(number_, other.number_);
+    return *this;
+}
+
 bool TemporaryFile::fail(std::string& error, int code) {
     error = errno_text(code);
     discard();
@@ -140,7 +165,26 @@ bool TemporaryFile::create(const std::string& dir, const std::string& final_name
     discard();
     dir_fd_ = ::open(dir.empty() ? "." : dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     if (dir_fd_ < 0) return fail(error, errno);
-    const std::string pattern = temporary_name_pattern(final_name, longest_name(dir_fd_));
+    return make(temporary_name_pattern(final_name, longest_name(dir_fd_)), error);
+}
+
+bool TemporaryFile::create_numbered(const std::string& dir, const std::string& prefix,
+                                    const std::string& suffix, std::string& error) {
+    discard();
+    dir_fd_ = ::open(dir.empty() ? "." : dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (dir_fd_ < 0) return fail(error, errno);
+    const unsigned long long n = highest_number(dir_fd_, prefix, suffix) + 1;
+    if (!make("." + numbered_name(prefix, n, suffix) + ".XXXXXX", error)) return false;
+    number_ = n;
+    return true;
+}
+
+std::string TemporaryFile::intended_name(const std::string& prefix,
+                                         const std::string& suffix) const {
+    return numbered_name(prefix, number_, suffix);
+}
+
+bool TemporaryFile::make(const std::string& pattern, std::string& error) {
     static constexpr char LETTERS[] =
         "abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789";
     thread_local std::mt19937 random{std::random_device{}()};
@@ -186,9 +230,10 @@ std::optional<std::string> TemporaryFile::take_numbered_name(const std::string& 
                                                              const std::string& suffix, mode_t mode,
                                                              std::string& error) {
     if (!finish_data(mode, error)) return std::nullopt;
-    unsigned long long n = highest_number(dir_fd_, prefix, suffix);
+    unsigned long long n = number_ > 0 ? number_ : highest_number(dir_fd_, prefix, suffix) + 1;
     for (int attempt = 0; attempt < MOST_TRIES; ++attempt) {
-        const std::string name = numbered_name(prefix, ++n, suffix);
+        if (attempt > 0) n = std::max(n, highest_number(dir_fd_, prefix, suffix)) + 1;
+        const std::string name = numbered_name(prefix, n, suffix);
         const int code = rename_without_replacing(dir_fd_, name_.c_str(), name.c_str());
         if (code == 0) {
             name_.clear();
@@ -213,6 +258,7 @@ void TemporaryFile::discard() {
     slot_ = -1;
     if (dir_fd_ >= 0) ::close(dir_fd_);
     dir_fd_ = -1;
+    number_ = 0;
 }
 
 } // namespace host

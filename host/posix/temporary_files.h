@@ -31,20 +31,29 @@ class TemporaryFile {
 public:
     TemporaryFile() = default;
     ~TemporaryFile() { discard(); }
-    TemporaryFile(const TemporaryFile&) = delete;
-    TemporaryFile& operator=(const TemporaryFile&) = delete;
+    TemporaryFile(TemporaryFile&& other) noexcept;
+    TemporaryFile& operator=(TemporaryFile&& other) noexcept;
 
     // Makes the temporary in `dir`, named after `final_name`.
     bool create(const std::string& dir, const std::string& final_name, std::string& error);
+    // Makes the temporary for the next free `prefix` NNNN `suffix` in `dir`:
+    // the number after the highest one there, files and temporaries of other
+    // captures both counted, so that names follow the order captures start in.
+    bool create_numbered(const std::string& dir, const std::string& prefix,
+                         const std::string& suffix, std::string& error);
+    // The name create_numbered aimed at; take_numbered_name gives it unless
+    // another process took it meanwhile.
+    std::string intended_name(const std::string& prefix, const std::string& suffix) const;
     int fd() const { return fd_; }
     bool is_open() const { return fd_ >= 0; }
 
     // Flushes the data to the disk, sets `mode` and renames the temporary
     // to `final_name` in its directory, replacing what is there.
     bool replace(const std::string& final_name, mode_t mode, std::string& error);
-    // The same, but under the first name `prefix` NNNN `suffix` (four digits
-    // or more) after the highest one already in the directory; an existing
-    // file is never replaced, even by another process's at the same moment.
+    // The same, but under the name `prefix` NNNN `suffix` (four digits or
+    // more) create_numbered chose, or the first free one after it; an
+    // existing file is never replaced, even by another process's at the same
+    // moment.
     // The name taken, or nothing (and `error` set).
     std::optional<std::string> take_numbered_name(const std::string& prefix,
                                                   const std::string& suffix, mode_t mode,
@@ -53,6 +62,7 @@ public:
     void discard();
 
 private:
+    bool make(const std::string& pattern, std::string& error);
     bool finish_data(mode_t mode, std::string& error);
     bool fail(std::string& error, int code);
 
@@ -60,6 +70,7 @@ private:
     int fd_ = -1;
     std::string name_;
     int slot_ = -1;
+    unsigned long long number_ = 0; // create_numbered's choice
 };
 
 // The mode bits a new file gets under the process's umask.

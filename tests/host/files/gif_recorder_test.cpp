@@ -4,7 +4,7 @@
 #include "support/gif_reader.h"
 #include "support/temp_dir.h"
 
-#include "support/vga_colours.h"
+#include "host/files/test_frames.h"
 
 #include <gtest/gtest.h>
 
@@ -20,58 +20,17 @@
 namespace {
 
 using host::GifRecorder;
+using test::VGA_COLOURS;
+using test_frames::CountingDisplay;
+using test_frames::FIRST_TICKS;
+using test_frames::FRAME_TICKS;
+using test_frames::mode_0d;
+using test_frames::picture;
 using namespace std::chrono_literals;
 
 // The recorder waits for its encoder, so that every sample is kept however
 // fast the frames come (as on the virtual clock).
 constexpr bool WAIT = true;
-
-// Mode 0Dh's frame: 449 lines of 800 dots.
-constexpr std::uint64_t FRAME_TICKS = 449 * 800;
-constexpr std::uint64_t FIRST_TICKS = 1'000'000;
-
-using test::VGA_COLOURS;
-
-class CountingDisplay final : public pc::Display {
-public:
-    int mode_changes = 0;
-    int frames = 0;
-    std::uint64_t last_number = 0;
-    void mode_changed(const pc::ModeInfo&) override { ++mode_changes; }
-    void present(const pc::Frame& f, const pc::VideoMemory&) override {
-        ++frames;
-        last_number = f.number;
-    }
-};
-
-// Picture `id`: a bar 10 pixels wide at x = id, in colour 1 + id % 15, over
-// a fixed background pattern.
-pc::Frame picture(int id, std::uint64_t ticks, int width = 320, int height = 200) {
-    pc::Frame f;
-    f.width = width;
-    f.height = height;
-    f.scan_lines_per_row = 2;
-    f.ticks = ticks;
-    f.palette = VGA_COLOURS;
-    f.pixels.resize(static_cast<std::size_t>(width * height));
-    for (int y = 0; y < height; ++y)
-        for (int x = 0; x < width; ++x)
-            f.pixels[static_cast<std::size_t>(y * width + x)] =
-                x >= id % width && x < id % width + 10
-                    ? static_cast<std::uint8_t>(1 + id % 15)
-                    : static_cast<std::uint8_t>((x ^ y) & 1 ? 8 : 0);
-    return f;
-}
-
-pc::ModeInfo mode_0d() {
-    pc::ModeInfo m;
-    m.mode = 0x0D;
-    m.graphics = true;
-    m.width = 320;
-    m.height = 200;
-    m.scan_lines_per_row = 2;
-    return m;
-}
 
 std::vector<std::array<unsigned char, 3>> as_table(const pc::Palette16& p) {
     std::vector<std::array<unsigned char, 3>> out;
@@ -344,6 +303,26 @@ TEST(GifRecorder, TheFileAppearsWholeAndReplacesTheOldOneOnlyAtTheEnd) {
     struct stat st {};
     ASSERT_EQ(::stat(path.c_str(), &st), 0);
     EXPECT_EQ(st.st_mode & 0777, 0640u);
+}
+
+TEST(GifRecorder, ADirectoryMovedDuringTheRecordingGetsTheFileAndNoTemporary) {
+    test::TempDir dir;
+    std::filesystem::create_directory(dir.file("out"));
+    CountingDisplay shown;
+    GifRecorder r({dir.file("out/m.gif"), 1, WAIT}, shown);
+    std::vector<std::uint64_t> ticks;
+    present_all(r, {1, 2, 3, 4, 5, 6}, ticks);
+    for (int i = 0; i < 500 && std::filesystem::is_empty(dir.file("out")); ++i)
+        std::this_thread::sleep_for(10ms);
+    std::filesystem::rename(dir.file("out"), dir.file("moved"));
+    std::string error;
+    ASSERT_EQ(r.finish(error), GifRecorder::Outcome::Written) << error;
+    EXPECT_EQ(dir.entries(), std::vector<std::string>{"moved"});
+    std::vector<std::string> moved;
+    for (const auto& e : std::filesystem::directory_iterator(dir.file("moved")))
+        moved.push_back(e.path().filename());
+    EXPECT_EQ(moved, std::vector<std::string>{"m.gif"});
+    EXPECT_TRUE(test_gif::read_file(dir.file("moved/m.gif")));
 }
 
 TEST(GifRecorder, AFileThatCannotBeMadeIsReportedAndTheDisplayGoesOn) {
