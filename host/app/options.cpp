@@ -246,6 +246,11 @@ ParseOutcome parse_options(int argc, const char* const* argv, std::ostream& out,
     app.add_flag("--map", raw.map,
                  "Window: the whole virtual screen beside the picture, the visible part outlined");
 
+    app.footer("Host keys while it runs (never passed to the emulated PC):\n"
+               "  Alt+Enter    window: toggle fullscreen\n"
+               "  Ctrl+F5      save the displayed frame as the next free vgapan-NNNN.png\n"
+               "  Ctrl+Alt+F5  start, and stop, a recording into the next free vgapan-NNNN.gif");
+
     // CLI11 wants mutable strings it may keep pointers into.
     std::vector<std::string> storage(argv, argv + argc);
     std::vector<char*> args;

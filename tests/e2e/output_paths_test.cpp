@@ -8,6 +8,7 @@
 
 #include <fcntl.h>
 #include <filesystem>
+#include <fstream>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -100,6 +101,28 @@ TEST(OutputPaths, TheLongestNamesAndPipesWithAReaderAreWritten) {
         EXPECT_EQ(done.exit_code, 0) << done.err;
         EXPECT_GT(bytes.size(), 100u);
     }
+}
+
+TEST(OutputPaths, ACaptureDirectoryIsCheckedAtStartUp) {
+    test::TempDir dir;
+    std::ofstream(dir.file("plain")) << "x";
+    const std::pair<std::string, const char*> refused[] = {
+        {dir.file("missing"), "does not exist"},
+        {dir.file("plain"), "is not a directory"},
+        {"/proc", "is not writable"},
+    };
+    for (const auto& [path, reason] : refused) {
+        SCOPED_TRACE(path);
+        const auto run = e2e::run_vgapan({"--display=none", "--capture-dir=" + path}, ANSWERS);
+        EXPECT_EQ(run.exit_code, 2);
+        EXPECT_EQ(run.out, "");
+        EXPECT_EQ(run.err.rfind("vgapan: --capture-dir: ", 0), 0u) << run.err;
+        EXPECT_NE(run.err.find(reason), std::string::npos) << run.err;
+    }
+    const auto run = e2e::run_vgapan(
+        {"--display=none", "--frames=5", "--capture-dir=" + dir.path().string()}, ANSWERS);
+    EXPECT_EQ(run.exit_code, 0) << run.err;
+    EXPECT_EQ(dir.entries(), std::vector<std::string>{"plain"}) << "the check leaves nothing";
 }
 
 } // namespace

@@ -94,6 +94,58 @@ inline std::optional<Animation> read_file(const std::string& path) {
     return a;
 }
 
+// A large animation read image by image, holding one picture: the delays,
+// the comments and the picture the last image leaves.
+struct Summary {
+    int width = 0;
+    int height = 0;
+    std::vector<int> delays_cs; // one per image
+    std::vector<std::string> comments;
+    std::vector<unsigned char> last; // width * height colour indices
+};
+
+inline std::optional<Summary> summarize(const std::string& path) {
+    int error = 0;
+    GifFileType* gif = DGifOpenFileName(path.c_str(), &error);
+    if (gif == nullptr) return std::nullopt;
+    Summary s;
+    s.width = gif->SWidth;
+    s.height = gif->SHeight;
+    s.last.assign(static_cast<std::size_t>(s.width) * static_cast<std::size_t>(s.height), 0);
+    bool ok = true;
+    for (GifRecordType type{}; ok;) {
+        if (DGifGetRecordType(gif, &type) == GIF_ERROR) {
+            ok = false;
+        } else if (type == IMAGE_DESC_RECORD_TYPE) {
+            ok = DGifGetImageDesc(gif) != GIF_ERROR;
+            const GifImageDesc& d = gif->Image;
+            for (int y = 0; ok && y < d.Height; ++y)
+                ok = DGifGetLine(gif,
+                                 s.last.data() + static_cast<std::size_t>(d.Top + y) * s.width +
+                                     d.Left,
+                                 d.Width) != GIF_ERROR;
+        } else if (type == EXTENSION_RECORD_TYPE) {
+            int code = 0;
+            GifByteType* block = nullptr;
+            ok = DGifGetExtension(gif, &code, &block) != GIF_ERROR;
+            std::string comment;
+            while (ok && block != nullptr) {
+                if (code == GRAPHICS_EXT_FUNC_CODE && block[0] >= 4)
+                    s.delays_cs.push_back(block[2] | block[3] << 8);
+                if (code == COMMENT_EXT_FUNC_CODE)
+                    comment.append(reinterpret_cast<const char*>(block + 1), block[0]);
+                ok = DGifGetExtensionNext(gif, &block) != GIF_ERROR;
+            }
+            if (code == COMMENT_EXT_FUNC_CODE) s.comments.push_back(comment);
+        } else if (type == TERMINATE_RECORD_TYPE) {
+            break;
+        }
+    }
+    DGifCloseFile(gif, &error);
+    if (!ok) return std::nullopt;
+    return s;
+}
+
 // The first six bytes of the file.
 inline std::string signature(const std::string& path) {
     std::FILE* f = std::fopen(path.c_str(), "rb");
