@@ -18,16 +18,16 @@ GifRecorder::~GifRecorder() {
 
 void GifRecorder::mode_changed(const pc::ModeInfo& info) {
     shown_.mode_changed(info);
-    if (recording_ && !session_over_) {
+    if (recording_ && !mode_over_) {
         // Completed now, on the encoder's thread, while the program goes on.
-        session_over_ = true;
+        mode_over_ = true;
         recording_->end();
     }
 }
 
 void GifRecorder::present(const pc::Frame& frame, const pc::VideoMemory& memory) {
     shown_.present(frame, memory);
-    if (session_over_) return;
+    if (mode_over_) return;
     if (!recording_)
         recording_.emplace(
             RecordingConfig{{config_.path, {}}, config_.scale, config_.wait_for_encoder}, frame);

@@ -41,7 +41,7 @@ private:
     pc::Display& shown_;
     // One graphics mode is recorded: the first one that shows a frame.
     std::optional<GifRecording> recording_;
-    bool session_over_ = false;
+    bool mode_over_ = false;
     bool finished_ = false;
 };
 
