@@ -5,13 +5,17 @@
 #include "PROGRAMS/program.h"
 #include "host/app/options.h"
 #include "host/backend_factory.h"
+#include "host/files/capture_display.h"
 #include "host/files/dumps.h"
 #include "host/files/gif_recorder.h"
+#include "host/keys/host_key.h"
 #include "host/keys/stdin_keys.h"
+#include "host/posix/fd_io.h"
 #include "host/posix/real_clock.h"
 #include "host/posix/signals.h"
 #include "host/posix/terminal_mode.h"
 #include "host/terminal/stdout_output.h"
+#include "host/terminal/terminal_display.h"
 #include "pc/clock.h"
 #include "pc/machine.h"
 #include "pc/program_exit.h"
@@ -34,18 +38,37 @@ std::unique_ptr<pc::Clock> make_clock(host::ClockKind kind) {
     return std::make_unique<pc::VirtualClock>();
 }
 
-int run(const host::Options& options, host::Backend& backend) {
+// A message while the demo runs (a capture saved, say). Where the terminal
+// display shows the picture on the same terminal, it would be drawn over and
+// vanish with the alternate screen: it is held and written once the
+// terminal is given back. Elsewhere it is written at once, in one write.
+void report_now(const std::string& line) {
+    if (host::TerminalDisplay::hold_for_terminal(STDERR_FILENO, line)) return;
+    host::write_all(STDERR_FILENO, line.data(), line.size());
+}
+
+int run(const host::Options& options, host::Backend& backend,
+        const std::shared_ptr<host::CaptureRequests>& capture_requests) {
     host::install_signal_handlers();
 
-    const auto clock = make_clock(options.clock.value_or(backend.default_clock()));
+    const host::ClockKind clock_kind = options.clock.value_or(backend.default_clock());
+    const auto clock = make_clock(clock_kind);
+    // In real time the frames never wait for a recording's encoder (it
+    // leaves pictures out when it falls behind); on the virtual clock
+    // nothing is lost by waiting for it.
+    const bool wait_for_encoder = clock_kind == host::ClockKind::Virtual;
     host::StdoutOutput output(STDOUT_FILENO);
-    // --record sits between the machine and the back-end's display.
+    // --record and the host keys' captures sit between the machine and the
+    // back-end's display.
     std::optional<host::GifRecorder> recorder;
     if (options.record)
-        recorder.emplace(host::RecordConfig{*options.record, options.record_scale},
-                         backend.display());
-    pc::Display& display = recorder ? static_cast<pc::Display&>(*recorder) : backend.display();
-    pc::Machine machine(*clock, display, output);
+        recorder.emplace(
+            host::RecordConfig{*options.record, options.record_scale, wait_for_encoder},
+            backend.display());
+    pc::Display& recorded = recorder ? static_cast<pc::Display&>(*recorder) : backend.display();
+    host::CaptureDisplay capture({options.capture_dir.value_or(""), wait_for_encoder},
+                                 capture_requests, recorded);
+    pc::Machine machine(*clock, capture, output);
     machine.bind();
     machine.vga().set_panning_latch(options.panning == host::PanningKind::Line
                                         ? pc::PanningLatch::PerLine
@@ -78,6 +101,7 @@ int run(const host::Options& options, host::Backend& backend) {
         code = exit.code;
     }
     terminal.restore();
+    capture.finish();
     std::cerr << dump_messages.str() << std::flush;
     if (dumps.failed() && code == 0) code = EXIT_HOST_FAILURE;
     if (const std::string failure = backend.failure(); !failure.empty()) {
@@ -88,6 +112,9 @@ int run(const host::Options& options, host::Backend& backend) {
         std::string error;
         switch (recorder->finish(error)) {
         case host::GifRecorder::Outcome::Written:
+            if (const auto stats = recorder->statistics(); stats.dropped > 0)
+                std::cerr << "vgapan: --record: "
+                          << host::GifRecording::dropped_note(stats.dropped, stats.samples) << '\n';
             break;
         case host::GifRecorder::Outcome::NothingRecorded:
             std::cerr << "vgapan: --record: no frame was displayed; '" << *options.record
@@ -116,10 +143,19 @@ int main(int argc, char** argv) {
     }
     if (!choice.notice.empty()) std::cerr << "vgapan: " << choice.notice << '\n';
 
+    // The host keys (Ctrl+F5, Ctrl+Alt+F5) reach the captures through this
+    // handler, from whichever thread reads them.
+    // WIRING POINT: the key readers take it as they land: the window through
+    // WindowConfig::host_keys (backend_factory.cpp, so before make_backend
+    // above), standard input's decoder through StdinKeys in run().
+    const auto capture_requests = std::make_shared<host::CaptureRequests>(report_now);
+    [[maybe_unused]] const host::HostKeyHandler host_keys =
+        host::capture_key_handler(capture_requests);
+
     // Whatever goes wrong, the terminal is put back (TerminalMode's destructor
     // runs while the exception unwinds out of run()).
     try {
-        return run(*parsed.options, *choice.backend);
+        return run(*parsed.options, *choice.backend, capture_requests);
     } catch (const std::exception& e) {
         std::cerr << "vgapan: " << e.what() << '\n';
     } catch (...) {

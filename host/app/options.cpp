@@ -46,7 +46,7 @@ std::optional<ClockKind> parse_clock(std::string_view text) {
 struct RawOptions {
     std::optional<std::string> display, seed, frames, clock;
     std::optional<std::string> dump_vram, dump_state, screenshot;
-    std::optional<std::string> colors, record, record_scale;
+    std::optional<std::string> colors, record, record_scale, capture_dir;
     std::optional<std::string> panning, scale;
     bool fullscreen = false;
     bool map = false;
@@ -154,6 +154,13 @@ std::optional<Options> interpret(const RawOptions& raw, std::string& problem) {
             }
         }
     }
+    if (raw.capture_dir) {
+        if (const auto why = output_directory_problem(*raw.capture_dir)) {
+            problem = "--capture-dir: " + *why;
+            return std::nullopt;
+        }
+    }
+    options.capture_dir = raw.capture_dir;
     options.dump_vram = raw.dump_vram;
     options.dump_state = raw.dump_state;
     options.screenshot = raw.screenshot;
@@ -221,6 +228,10 @@ ParseOutcome parse_options(int argc, const char* const* argv, std::ostream& out,
     app.add_option("--record-scale", raw.record_scale,
                    "Enlarge each recorded pixel N times (1 to 8, default 1)")
         ->type_name("N");
+    app.add_option("--capture-dir", raw.capture_dir,
+                   "Where Ctrl+F5 (screenshot) and Ctrl+Alt+F5 (start/stop a recording) save "
+                   "vgapan-NNNN.png and vgapan-NNNN.gif (default: the current directory)")
+        ->type_name("DIR");
 
     app.add_option("--panning", raw.panning,
                    "When a new pel panning value is shown: frame (default: with the start "
@@ -234,6 +245,11 @@ ParseOutcome parse_options(int argc, const char* const* argv, std::ostream& out,
     app.add_flag("--fullscreen", raw.fullscreen, "Window: desktop fullscreen");
     app.add_flag("--map", raw.map,
                  "Window: the whole virtual screen beside the picture, the visible part outlined");
+
+    app.footer("Host keys while it runs (never passed to the emulated PC):\n"
+               "  Alt+Enter    window: toggle fullscreen\n"
+               "  Ctrl+F5      save the displayed frame as the next free vgapan-NNNN.png\n"
+               "  Ctrl+Alt+F5  start, and stop, a recording into the next free vgapan-NNNN.gif");
 
     // CLI11 wants mutable strings it may keep pointers into.
     std::vector<std::string> storage(argv, argv + argc);

@@ -32,6 +32,7 @@ struct Options {
     std::optional<ColourDepth> colours; // --colors for the terminal display; unset: from TERM
     std::optional<std::string> record;  // --record: an animated GIF of the frames
     int record_scale = 1;
+    std::optional<std::string> capture_dir;   // --capture-dir: where the host keys' files go
     PanningKind panning = PanningKind::Frame; // --panning
     std::optional<int> scale; // --scale for the window; unset: the largest that fits
     bool fullscreen = false;  // --fullscreen

@@ -3,12 +3,10 @@
 // and the recording samples them by emulated time.
 #pragma once
 
-#include "host/files/gif_recorder_writer.h"
-#include "pc/clock.h"
+#include "host/files/gif_recording.h"
 #include "pc/display.h"
 
-#include <chrono>
-#include <cstdint>
+#include <optional>
 #include <string>
 
 namespace host {
@@ -16,13 +14,9 @@ namespace host {
 struct RecordConfig {
     std::string path;
     int scale = 1; // each frame pixel becomes scale × scale image pixels
+    // See RecordingConfig: set where the clock does not run in real time.
+    bool wait_for_encoder = false;
 };
-
-// GIF delays are whole hundredths, and browsers show 0 or 1 as 10, so the
-// display is sampled every 2 hundredths (50 images a second) of emulated time.
-inline constexpr int SAMPLE_CS = 2;
-inline constexpr std::uint64_t SAMPLE_TICKS = pc::TICKS_PER_SECOND * SAMPLE_CS / 100;
-static_assert(pc::TICKS_PER_SECOND * SAMPLE_CS % 100 == 0);
 
 class GifRecorder final : public pc::Display {
 public:
@@ -40,42 +34,15 @@ public:
     // why, and no file was left. The outcome is the same on later calls.
     Outcome finish(std::string& error);
 
-    struct Statistics {
-        std::uint64_t samples = 0;       // 20 ms points of emulated time
-        std::uint64_t images = 0;        // GIF images (equal samples in a row make one)
-        std::uint64_t bytes = 0;         // written so far
-        std::chrono::nanoseconds cpu{0}; // host time spent recording, copies included
-    };
-    const Statistics& statistics() const { return statistics_; }
+    GifRecording::Statistics statistics() const;
 
 private:
-    void take_sample(const pc::Frame& frame);
-    void write_pending();
-    void stop(const std::string& error);
-    bool same_picture(const pc::Frame& a, const pc::Frame& b) const;
-    pc::Frame fitted_to_recording(const pc::Frame& frame) const;
-
     RecordConfig config_;
     pc::Display& shown_;
-    GifFileWriter writer_;
-
-    enum class State { Waiting, Recording, Over, Failed } state_ = State::Waiting;
-    bool session_over_ = false; // the graphics mode that was recorded has ended
-    int width_ = 0;
-    int height_ = 0;
-    std::uint64_t next_sample_ = 0; // emulated time of the next sample point
-
-    pc::Frame held_; // the newest presented frame
-    bool has_held_ = false;
-    pc::Frame pending_; // sampled, not yet written: its delay is still growing
-    std::uint64_t pending_samples_ = 0;
-    pc::Frame written_; // the picture the images so far leave
-    bool has_written_ = false;
-
-    std::string error_;
-    Outcome outcome_ = Outcome::NothingRecorded;
+    // One graphics mode is recorded: the first one that shows a frame.
+    std::optional<GifRecording> recording_;
+    bool mode_over_ = false;
     bool finished_ = false;
-    Statistics statistics_;
 };
 
 } // namespace host

@@ -1,8 +1,7 @@
 #include "host/files/gif_recorder_writer.h"
 
-#include "host/posix/temporary_files.h"
-
 #include "host/posix/fd_io.h"
+#include "host/posix/output_file.h"
 
 #include <gif_lib.h>
 
@@ -10,12 +9,10 @@
 #include <cerrno>
 #include <cstring>
 #include <fcntl.h>
-#include <filesystem>
 #include <sys/stat.h>
 #include <unistd.h>
 
 namespace host {
-namespace fs = std::filesystem;
 namespace {
 
 std::string errno_text(int error) {
@@ -28,12 +25,6 @@ ColorMapObject* make_colour_map(const pc::Palette16& palette) {
     for (std::size_t i = 0; i < palette.size(); ++i)
         colours[i] = {palette[i].r, palette[i].g, palette[i].b};
     return GifMakeMapObject(16, colours);
-}
-
-mode_t new_file_mode() {
-    const mode_t mask = ::umask(0);
-    ::umask(mask);
-    return 0666 & ~mask;
 }
 
 } // namespace
@@ -80,46 +71,43 @@ bool GifFileWriter::fail(std::string& error, const std::string& what) {
 
 bool GifFileWriter::flush(std::string& error) {
     if (buffer_.empty()) return true;
-    if (!write_all(fd_, buffer_.data(), buffer_.size())) return fail(error, errno_text(errno));
+    if (!write_all(fd(), buffer_.data(), buffer_.size())) return fail(error, errno_text(errno));
     bytes_written_ += buffer_.size();
     buffer_.clear();
     return true;
 }
 
-bool GifFileWriter::open(const std::string& path, int width, int height, int scale,
-                         const pc::Palette16& palette, std::string& error) {
+bool GifFileWriter::open(const GifDestination& destination, int width, int height, int scale,
+                         const pc::Palette16& palette, std::string& error, TemporaryFile reserved) {
     abandon();
     width_ = width;
     height_ = height;
     scale_ = std::max(scale, 1);
     palette_ = palette;
     bytes_written_ = 0;
+    destination_ = destination;
+    written_path_.clear();
+    mode_ = new_file_mode();
 
-    std::error_code ec;
-    fs::path target = fs::absolute(path, ec);
-    if (!ec) target = fs::weakly_canonical(target, ec); // a link's target is replaced
-    if (ec) return fail(error, ec.message());
-    final_path_ = target.string();
-
-    mode_t mode = new_file_mode();
-    struct stat st {};
-    if (::stat(target.c_str(), &st) == 0) {
-        if (S_ISDIR(st.st_mode)) return fail(error, "it is a directory");
-        if (!S_ISREG(st.st_mode)) {
+    if (!destination.numbered_in.empty()) {
+        temp_ = std::move(reserved);
+        if (!temp_.is_open() && !temp_.create_numbered(destination.numbered_in, NUMBERED_PREFIX,
+                                                       NUMBERED_SUFFIX, error))
+            return fail(error, error);
+    } else {
+        const auto target = output_target(destination.path, error);
+        if (!target) return fail(error, error);
+        if (!target->device.empty()) {
             // A device or a pipe: nothing to rename, written as it goes.
-            fd_ = ::open(target.c_str(), O_WRONLY | O_CLOEXEC);
-            if (fd_ < 0) return fail(error, errno_text(errno));
+            device_fd_ = open_output_device(target->device, error);
+            if (device_fd_ < 0) return fail(error, error);
         }
-        mode = st.st_mode & 07777; // a replaced file keeps its permissions
-    }
-    if (fd_ < 0) {
-        std::string pattern =
-            (target.parent_path() / ("." + target.filename().string() + ".XXXXXX")).string();
-        fd_ = ::mkostemp(pattern.data(), O_CLOEXEC);
-        if (fd_ < 0) return fail(error, errno_text(errno));
-        temp_path_ = pattern;
-        temp_slot_ = track_temporary(temp_path_);
-        if (::fchmod(fd_, mode) != 0) return fail(error, errno_text(errno));
+        final_name_ = target->name;
+        struct stat st {};
+        if (device_fd_ < 0 && ::stat(path_in(target->dir, final_name_).c_str(), &st) == 0)
+            mode_ = st.st_mode & 07777; // a replaced file keeps its permissions
+        if (device_fd_ < 0 && !temp_.create(target->dir, final_name_, error))
+            return fail(error, error);
     }
 
     int code = 0;
@@ -177,6 +165,13 @@ bool GifFileWriter::add_image(const std::vector<std::uint8_t>& pixels, const Pix
     return flush(error);
 }
 
+bool GifFileWriter::add_comment(const std::string& text, std::string& error) {
+    if (gif_ == nullptr) return fail(error, "the recording is not open");
+    if (EGifPutComment(gif_, text.c_str()) == GIF_ERROR)
+        return fail(error, GifErrorString(gif_->Error));
+    return flush(error);
+}
+
 bool GifFileWriter::commit(std::string& error) {
     if (gif_ == nullptr) return fail(error, "the recording is not open");
     int code = 0;
@@ -184,18 +179,21 @@ bool GifFileWriter::commit(std::string& error) {
     gif_ = nullptr;
     if (closed == GIF_ERROR) return fail(error, GifErrorString(code));
     if (!flush(error)) return false;
-    // A full disk may show only when the data reaches it.
-    if (!temp_path_.empty() && ::fsync(fd_) != 0) return fail(error, errno_text(errno));
-    const int fd = fd_;
-    fd_ = -1;
-    if (::close(fd) != 0) return fail(error, errno_text(errno));
-    if (!temp_path_.empty()) {
-        if (::rename(temp_path_.c_str(), final_path_.c_str()) != 0)
-            return fail(error, errno_text(errno));
-        temp_path_.clear();
-        untrack_temporary(temp_slot_);
-        temp_slot_ = -1;
+    if (device_fd_ >= 0) {
+        const int fd = device_fd_;
+        device_fd_ = -1;
+        if (::close(fd) != 0) return fail(error, errno_text(errno));
+        written_path_ = destination_.path;
+        return true;
     }
+    if (destination_.numbered_in.empty()) {
+        if (!temp_.replace(final_name_, mode_, error)) return fail(error, error);
+        written_path_ = destination_.path;
+        return true;
+    }
+    const auto name = temp_.take_numbered_name(NUMBERED_PREFIX, NUMBERED_SUFFIX, mode_, error);
+    if (!name) return fail(error, error);
+    written_path_ = path_in(destination_.numbered_in, *name);
     return true;
 }
 
@@ -209,12 +207,9 @@ void GifFileWriter::close_gif() {
 void GifFileWriter::abandon() {
     close_gif();
     buffer_.clear();
-    if (fd_ >= 0) ::close(fd_);
-    fd_ = -1;
-    if (!temp_path_.empty()) ::unlink(temp_path_.c_str());
-    temp_path_.clear();
-    untrack_temporary(temp_slot_);
-    temp_slot_ = -1;
+    if (device_fd_ >= 0) ::close(device_fd_);
+    device_fd_ = -1;
+    temp_.discard();
 }
 
 } // namespace host

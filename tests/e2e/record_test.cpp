@@ -9,6 +9,7 @@
 #include <gtest/gtest.h>
 
 #include <csignal>
+#include <cstdio>
 #include <thread>
 
 namespace {
@@ -118,6 +119,52 @@ TEST(Record, ARealTimeRunGivesTheSameGifAsAVirtualOne) {
         same = v == test::file_contents(dir.file("r.gif"));
     }
     EXPECT_TRUE(same);
+}
+
+TEST(Record, ARealTimeRunAtTheLargestScaleCoversItsWholeTime) {
+    // At scale 8 the encoder cannot keep 50 images a second of mode 12h on
+    // most hosts. The recording may leave pictures out, but covers the
+    // run's whole time, ends with the screenshot's frame, and says what it
+    // left out. (How long the runs take is printed, not judged.)
+    constexpr int FRAMES = 150;
+    constexpr int SCALE = 8;
+    test::TempDir dir;
+    const std::vector<std::string> common = {"--display=none", "--clock=real", "--seed=5",
+                                             "--frames=" + std::to_string(FRAMES)};
+    const auto plain = e2e::run_vgapan(common, defaults_with_mode("3"));
+    ASSERT_EQ(plain.exit_code, 0) << plain.err;
+    std::vector<std::string> recorded = common;
+    recorded.insert(recorded.end(),
+                    {"--record=" + dir.file("r.gif"), "--record-scale=" + std::to_string(SCALE),
+                     "--screenshot=" + dir.file("s.png")});
+    const auto run = e2e::run_vgapan(recorded, defaults_with_mode("3"));
+    ASSERT_EQ(run.exit_code, 0) << run.err;
+    // Figures for the log, not a pass mark: the host's load decides them.
+    std::printf("real-time 12h, %d frames: %.2f s without a recording, %.2f s at scale %d\n",
+                FRAMES, plain.wall_s, run.wall_s, SCALE);
+
+    const auto gif = test_gif::summarize(dir.file("r.gif"));
+    ASSERT_TRUE(gif);
+    ASSERT_EQ(gif->width, 640 * SCALE);
+    int total_cs = 0;
+    for (const int delay : gif->delays_cs) total_cs += delay;
+    // At least the frames' time; a host too slow for the real clock (a
+    // sanitizer build) misses retraces and takes longer, but emulated time
+    // on the real clock never runs ahead of the host's.
+    EXPECT_GE(total_cs, 100.0 * FRAMES / 59.940 - 6.0);
+    EXPECT_LE(total_cs, 100.0 * run.wall_s + 6.0);
+    const auto shot = test_png::read_file(dir.file("s.png"));
+    ASSERT_TRUE(shot);
+    test_gif::Picture last;
+    last.pixels = gif->last;
+    EXPECT_TRUE(reduced(last, 640, 480, SCALE) == shot->pixels);
+    if (run.err.find("were left out") == std::string::npos) {
+        EXPECT_TRUE(gif->comments.empty());
+    } else {
+        ASSERT_EQ(gif->comments.size(), 1u);
+        EXPECT_NE(run.err.find(gif->comments[0]), std::string::npos) << run.err;
+        std::printf("%s", run.err.c_str());
+    }
 }
 
 TEST(Record, ABreakDuringARealTimeRunStillLeavesACompleteFile) {

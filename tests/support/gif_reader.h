@@ -27,6 +27,7 @@ struct Animation {
     std::vector<std::array<unsigned char, 3>> palette;
     std::optional<int> loop_count; // from NETSCAPE2.0; 0 is for ever
     std::vector<Picture> pictures;
+    std::vector<std::string> comments; // comment blocks, wherever they stand
     int error = 0;
 };
 
@@ -55,6 +56,9 @@ inline std::optional<Animation> read_file(const std::string& path) {
         const SavedImage& image = gif->SavedImages[i];
         for (int e = 0; e < image.ExtensionBlockCount; ++e) {
             const ExtensionBlock& block = image.ExtensionBlocks[e];
+            if (block.Function == COMMENT_EXT_FUNC_CODE)
+                a.comments.emplace_back(reinterpret_cast<const char*>(block.Bytes),
+                                        static_cast<std::size_t>(block.ByteCount));
             if (block.Function == APPLICATION_EXT_FUNC_CODE && block.ByteCount == 11 &&
                 std::memcmp(block.Bytes, "NETSCAPE2.0", 11) == 0 &&
                 e + 1 < image.ExtensionBlockCount) {
@@ -82,8 +86,64 @@ inline std::optional<Animation> read_file(const std::string& path) {
         p.palette = d.ColorMap != nullptr ? colours(d.ColorMap) : a.palette;
         a.pictures.push_back(std::move(p));
     }
+    for (int e = 0; e < gif->ExtensionBlockCount; ++e) // after the last image
+        if (gif->ExtensionBlocks[e].Function == COMMENT_EXT_FUNC_CODE)
+            a.comments.emplace_back(reinterpret_cast<const char*>(gif->ExtensionBlocks[e].Bytes),
+                                    static_cast<std::size_t>(gif->ExtensionBlocks[e].ByteCount));
     DGifCloseFile(gif, &error);
     return a;
+}
+
+// A large animation read image by image, holding one picture: the delays,
+// the comments and the picture the last image leaves.
+struct Summary {
+    int width = 0;
+    int height = 0;
+    std::vector<int> delays_cs; // one per image
+    std::vector<std::string> comments;
+    std::vector<unsigned char> last; // width * height colour indices
+};
+
+inline std::optional<Summary> summarize(const std::string& path) {
+    int error = 0;
+    GifFileType* gif = DGifOpenFileName(path.c_str(), &error);
+    if (gif == nullptr) return std::nullopt;
+    Summary s;
+    s.width = gif->SWidth;
+    s.height = gif->SHeight;
+    s.last.assign(static_cast<std::size_t>(s.width) * static_cast<std::size_t>(s.height), 0);
+    bool ok = true;
+    for (GifRecordType type{}; ok;) {
+        if (DGifGetRecordType(gif, &type) == GIF_ERROR) {
+            ok = false;
+        } else if (type == IMAGE_DESC_RECORD_TYPE) {
+            ok = DGifGetImageDesc(gif) != GIF_ERROR;
+            const GifImageDesc& d = gif->Image;
+            for (int y = 0; ok && y < d.Height; ++y)
+                ok = DGifGetLine(gif,
+                                 s.last.data() + static_cast<std::size_t>(d.Top + y) * s.width +
+                                     d.Left,
+                                 d.Width) != GIF_ERROR;
+        } else if (type == EXTENSION_RECORD_TYPE) {
+            int code = 0;
+            GifByteType* block = nullptr;
+            ok = DGifGetExtension(gif, &code, &block) != GIF_ERROR;
+            std::string comment;
+            while (ok && block != nullptr) {
+                if (code == GRAPHICS_EXT_FUNC_CODE && block[0] >= 4)
+                    s.delays_cs.push_back(block[2] | block[3] << 8);
+                if (code == COMMENT_EXT_FUNC_CODE)
+                    comment.append(reinterpret_cast<const char*>(block + 1), block[0]);
+                ok = DGifGetExtensionNext(gif, &block) != GIF_ERROR;
+            }
+            if (code == COMMENT_EXT_FUNC_CODE) s.comments.push_back(comment);
+        } else if (type == TERMINATE_RECORD_TYPE) {
+            break;
+        }
+    }
+    DGifCloseFile(gif, &error);
+    if (!ok) return std::nullopt;
+    return s;
 }
 
 // The first six bytes of the file.

@@ -4,66 +4,33 @@
 #include "support/gif_reader.h"
 #include "support/temp_dir.h"
 
-#include "support/vga_colours.h"
+#include "host/files/test_frames.h"
 
 #include <gtest/gtest.h>
 
 #include <csignal>
+#include <fcntl.h>
 #include <filesystem>
 #include <random>
 #include <sys/resource.h>
 #include <sys/stat.h>
+#include <thread>
+#include <unistd.h>
 
 namespace {
 
 using host::GifRecorder;
-
-// Mode 0Dh's frame: 449 lines of 800 dots.
-constexpr std::uint64_t FRAME_TICKS = 449 * 800;
-constexpr std::uint64_t FIRST_TICKS = 1'000'000;
-
 using test::VGA_COLOURS;
+using test_frames::CountingDisplay;
+using test_frames::FIRST_TICKS;
+using test_frames::FRAME_TICKS;
+using test_frames::mode_0d;
+using test_frames::picture;
+using namespace std::chrono_literals;
 
-class CountingDisplay final : public pc::Display {
-public:
-    int mode_changes = 0;
-    int frames = 0;
-    std::uint64_t last_number = 0;
-    void mode_changed(const pc::ModeInfo&) override { ++mode_changes; }
-    void present(const pc::Frame& f, const pc::VideoMemory&) override {
-        ++frames;
-        last_number = f.number;
-    }
-};
-
-// Picture `id`: a bar 10 pixels wide at x = id, in colour 1 + id % 15, over
-// a fixed background pattern.
-pc::Frame picture(int id, std::uint64_t ticks, int width = 320, int height = 200) {
-    pc::Frame f;
-    f.width = width;
-    f.height = height;
-    f.scan_lines_per_row = 2;
-    f.ticks = ticks;
-    f.palette = VGA_COLOURS;
-    f.pixels.resize(static_cast<std::size_t>(width * height));
-    for (int y = 0; y < height; ++y)
-        for (int x = 0; x < width; ++x)
-            f.pixels[static_cast<std::size_t>(y * width + x)] =
-                x >= id % width && x < id % width + 10
-                    ? static_cast<std::uint8_t>(1 + id % 15)
-                    : static_cast<std::uint8_t>((x ^ y) & 1 ? 8 : 0);
-    return f;
-}
-
-pc::ModeInfo mode_0d() {
-    pc::ModeInfo m;
-    m.mode = 0x0D;
-    m.graphics = true;
-    m.width = 320;
-    m.height = 200;
-    m.scan_lines_per_row = 2;
-    return m;
-}
+// The recorder waits for its encoder, so that every sample is kept however
+// fast the frames come (as on the virtual clock).
+constexpr bool WAIT = true;
 
 std::vector<std::array<unsigned char, 3>> as_table(const pc::Palette16& p) {
     std::vector<std::array<unsigned char, 3>> out;
@@ -135,7 +102,7 @@ TEST(GifRecorder, SamplesTheNewestFrameEvery20MsOfEmulatedTime) {
     for (int i = 0; i < 50; ++i) ids.push_back(i * 3); // every frame a new picture
     std::vector<std::uint64_t> ticks;
     {
-        GifRecorder r({dir.file("a.gif"), 1}, shown);
+        GifRecorder r({dir.file("a.gif"), 1, WAIT}, shown);
         present_all(r, ids, ticks);
         std::string error;
         ASSERT_EQ(r.finish(error), GifRecorder::Outcome::Written) << error;
@@ -166,7 +133,7 @@ TEST(GifRecorder, EqualSamplesInARowBecomeOneLongerImage) {
     std::vector<int> ids;
     for (int i = 0; i < 100; ++i) ids.push_back(i / 25); // a new picture every 25 frames
     std::vector<std::uint64_t> ticks;
-    GifRecorder r({dir.file("b.gif"), 1}, shown);
+    GifRecorder r({dir.file("b.gif"), 1, WAIT}, shown);
     present_all(r, ids, ticks);
     std::string error;
     ASSERT_EQ(r.finish(error), GifRecorder::Outcome::Written) << error;
@@ -188,7 +155,7 @@ TEST(GifRecorder, LongStillsAreSplitAtTheLongestGifDelay) {
     // A second frame 11 minutes after the first: 33,000 samples of the first.
     const std::vector<int> ids = {1, 2};
     std::vector<std::uint64_t> ticks = {FIRST_TICKS, FIRST_TICKS + 660 * pc::TICKS_PER_SECOND};
-    GifRecorder r({dir.file("c.gif"), 1}, shown);
+    GifRecorder r({dir.file("c.gif"), 1, WAIT}, shown);
     present_all(r, ids, ticks);
     std::string error;
     ASSERT_EQ(r.finish(error), GifRecorder::Outcome::Written) << error;
@@ -206,7 +173,7 @@ TEST(GifRecorder, ScaleEnlargesEachPixel) {
     CountingDisplay shown;
     const std::vector<int> ids = {0, 7, 30, 31};
     std::vector<std::uint64_t> ticks;
-    GifRecorder r({dir.file("d.gif"), 3}, shown);
+    GifRecorder r({dir.file("d.gif"), 3, WAIT}, shown);
     present_all(r, ids, ticks);
     std::string error;
     ASSERT_EQ(r.finish(error), GifRecorder::Outcome::Written) << error;
@@ -220,7 +187,7 @@ TEST(GifRecorder, ScaleEnlargesEachPixel) {
 TEST(GifRecorder, APaletteChangeGoesInAsTheImagesOwnColours) {
     test::TempDir dir;
     CountingDisplay shown;
-    GifRecorder r({dir.file("e.gif"), 1}, shown);
+    GifRecorder r({dir.file("e.gif"), 1, WAIT}, shown);
     r.mode_changed(mode_0d());
     const pc::VideoMemory memory{};
     pc::Palette16 changed = VGA_COLOURS;
@@ -248,7 +215,7 @@ TEST(GifRecorder, FramesOfAnotherSizeAreCutOrFilledOutToTheFirst) {
     // keeps the first size, the picture at its top left.
     test::TempDir dir;
     CountingDisplay shown;
-    GifRecorder r({dir.file("s.gif"), 1}, shown);
+    GifRecorder r({dir.file("s.gif"), 1, WAIT}, shown);
     r.mode_changed(mode_0d());
     const pc::VideoMemory memory{};
     const pc::Frame frames[] = {picture(5, 0), picture(40, 0, 160, 100), picture(70, 0, 400, 240)};
@@ -286,7 +253,7 @@ TEST(GifRecorder, FramesOfAnotherSizeAreCutOrFilledOutToTheFirst) {
 TEST(GifRecorder, OnlyTheFirstGraphicsModeIsRecorded) {
     test::TempDir dir;
     CountingDisplay shown;
-    GifRecorder r({dir.file("f.gif"), 1}, shown);
+    GifRecorder r({dir.file("f.gif"), 1, WAIT}, shown);
     std::vector<std::uint64_t> ticks;
     present_all(r, {1, 2, 3}, ticks);
     pc::ModeInfo text;
@@ -308,7 +275,7 @@ TEST(GifRecorder, OnlyTheFirstGraphicsModeIsRecorded) {
 TEST(GifRecorder, WithoutFramesNothingIsWritten) {
     test::TempDir dir;
     CountingDisplay shown;
-    GifRecorder r({dir.file("g.gif"), 1}, shown);
+    GifRecorder r({dir.file("g.gif"), 1, WAIT}, shown);
     std::string error;
     EXPECT_EQ(r.finish(error), GifRecorder::Outcome::NothingRecorded);
     EXPECT_TRUE(dir.entries().empty());
@@ -321,10 +288,12 @@ TEST(GifRecorder, TheFileAppearsWholeAndReplacesTheOldOneOnlyAtTheEnd) {
     ::chmod(path.c_str(), 0640);
     CountingDisplay shown;
     {
-        GifRecorder r({path, 1}, shown);
+        GifRecorder r({path, 1, WAIT}, shown);
         std::vector<std::uint64_t> ticks;
         present_all(r, {1, 2, 3, 4, 5, 6}, ticks);
-        // While recording: the old file as it was, and a hidden temporary.
+        // While recording: the old file as it was, and a hidden temporary
+        // (made by the encoder's thread with the first image).
+        for (int i = 0; i < 500 && dir.entries().size() < 2; ++i) std::this_thread::sleep_for(10ms);
         EXPECT_EQ(test::file_contents(path), "old");
         EXPECT_EQ(dir.entries().size(), 2u);
         // The destructor finishes a recording the host did not finish.
@@ -336,18 +305,38 @@ TEST(GifRecorder, TheFileAppearsWholeAndReplacesTheOldOneOnlyAtTheEnd) {
     EXPECT_EQ(st.st_mode & 0777, 0640u);
 }
 
+TEST(GifRecorder, ADirectoryMovedDuringTheRecordingGetsTheFileAndNoTemporary) {
+    test::TempDir dir;
+    std::filesystem::create_directory(dir.file("out"));
+    CountingDisplay shown;
+    GifRecorder r({dir.file("out/m.gif"), 1, WAIT}, shown);
+    std::vector<std::uint64_t> ticks;
+    present_all(r, {1, 2, 3, 4, 5, 6}, ticks);
+    for (int i = 0; i < 500 && std::filesystem::is_empty(dir.file("out")); ++i)
+        std::this_thread::sleep_for(10ms);
+    std::filesystem::rename(dir.file("out"), dir.file("moved"));
+    std::string error;
+    ASSERT_EQ(r.finish(error), GifRecorder::Outcome::Written) << error;
+    EXPECT_EQ(dir.entries(), std::vector<std::string>{"moved"});
+    std::vector<std::string> moved;
+    for (const auto& e : std::filesystem::directory_iterator(dir.file("moved")))
+        moved.push_back(e.path().filename());
+    EXPECT_EQ(moved, std::vector<std::string>{"m.gif"});
+    EXPECT_TRUE(test_gif::read_file(dir.file("moved/m.gif")));
+}
+
 TEST(GifRecorder, AFileThatCannotBeMadeIsReportedAndTheDisplayGoesOn) {
     test::TempDir dir;
     CountingDisplay shown;
     const std::string path = dir.file("missing/i.gif");
-    GifRecorder r({path, 1}, shown);
+    GifRecorder r({path, 1, WAIT}, shown);
     std::vector<std::uint64_t> ticks;
     present_all(r, {1, 2, 3}, ticks);
     EXPECT_EQ(shown.frames, 3);
     std::string error;
     EXPECT_EQ(r.finish(error), GifRecorder::Outcome::Failed);
     EXPECT_NE(error.find(path), std::string::npos) << error;
-    EXPECT_NE(error.find("No such file"), std::string::npos) << error;
+    EXPECT_NE(error.find("does not exist"), std::string::npos) << error;
 }
 
 TEST(GifRecorder, AWriteErrorRemovesTheTemporaryAndIsReported) {
@@ -361,7 +350,7 @@ TEST(GifRecorder, AWriteErrorRemovesTheTemporaryAndIsReported) {
     ASSERT_EQ(::setrlimit(RLIMIT_FSIZE, &small), 0);
 
     CountingDisplay shown;
-    GifRecorder r({dir.file("j.gif"), 1}, shown);
+    GifRecorder r({dir.file("j.gif"), 1, WAIT}, shown);
     r.mode_changed(mode_0d());
     std::mt19937 random(3);
     const pc::VideoMemory memory{};
@@ -379,6 +368,62 @@ TEST(GifRecorder, AWriteErrorRemovesTheTemporaryAndIsReported) {
     EXPECT_NE(error.find("File too large"), std::string::npos) << error;
     EXPECT_TRUE(dir.entries().empty());
     EXPECT_EQ(shown.frames, 20);
+}
+
+TEST(GifRecorder, AnEncoderThatFallsBehindCostsPicturesNotTime) {
+    // The encoder writes into a pipe nobody reads yet: it soon blocks, its
+    // queue fills, and the frames must still pass at once. Pictures are
+    // then left out, the one before each gap shown for its time, and the
+    // file says so.
+    test::TempDir dir;
+    const std::string fifo = dir.file("slow.gif");
+    ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+    const int reader = ::open(fifo.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    ASSERT_GE(reader, 0);
+    CountingDisplay shown;
+    GifRecorder r({fifo, 8, !WAIT}, shown);
+    std::vector<int> ids(400);
+    for (std::size_t i = 0; i < ids.size(); ++i) ids[i] = static_cast<int>(i * 7 % 300);
+    std::vector<std::uint64_t> ticks;
+    present_all(r, ids, ticks);
+    EXPECT_EQ(shown.frames, 400);
+
+    std::string bytes;
+    std::thread drain([&] {
+        ::fcntl(reader, F_SETFL, 0);
+        char buffer[65536];
+        for (ssize_t n; (n = ::read(reader, buffer, sizeof buffer)) > 0;)
+            bytes.append(buffer, static_cast<std::size_t>(n));
+    });
+    std::string error;
+    const auto outcome = r.finish(error);
+    drain.join();
+    ::close(reader);
+    ASSERT_EQ(outcome, GifRecorder::Outcome::Written) << error;
+
+    const auto stats = r.statistics();
+    EXPECT_GT(stats.dropped, 0u);
+    const std::string copy = dir.file("copy.gif");
+    std::ofstream(copy, std::ios::binary) << bytes;
+    const auto a = test_gif::read_file(copy);
+    ASSERT_TRUE(a);
+    EXPECT_EQ(a->pictures.size(), stats.images);
+    EXPECT_LT(a->pictures.size(), expected_images(ticks, ids).size());
+    int total_cs = 0;
+    for (const auto& p : a->pictures) total_cs += p.delay_cs;
+    EXPECT_EQ(static_cast<std::uint64_t>(total_cs), stats.samples * host::SAMPLE_CS)
+        << "the time the pictures cover is the run's";
+    // The last image is the last frame, whatever was left out before it.
+    const pc::Frame last = picture(ids.back(), 0);
+    for (int y = 0; y < a->height; y += 8)
+        for (int x = 0; x < a->width; x += 8)
+            ASSERT_EQ(a->pictures.back().pixels[static_cast<std::size_t>(y * a->width + x)],
+                      last.pixels[static_cast<std::size_t>(y / 8 * 320 + x / 8)]);
+    ASSERT_EQ(a->comments.size(), 1u);
+    EXPECT_NE(
+        a->comments[0].find(std::to_string(stats.dropped) + " of " + std::to_string(stats.samples)),
+        std::string::npos)
+        << a->comments[0];
 }
 
 TEST(GifRecorder, ChangedRectangleBoundsEveryDifference) {

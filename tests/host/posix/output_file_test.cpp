@@ -115,12 +115,15 @@ TEST(OutputFile, PathProblemsAndSameFiles) {
     EXPECT_TRUE(host::output_path_problem(dir.file("")));
     // Trying the directory leaves nothing in it.
     EXPECT_TRUE(dir.entries().empty());
+    fs::create_directory(dir.file("sub"));
     EXPECT_TRUE(host::same_output_file(dir.file("a"), dir.file("sub/../a")));
+    // As the kernel has it: ".." after a directory that is not there leads nowhere.
+    EXPECT_FALSE(host::same_output_file(dir.file("a"), dir.file("none/../a")));
     EXPECT_FALSE(host::same_output_file(dir.file("a"), dir.file("b")));
     std::ofstream(dir.file("a")) << "";
     fs::create_symlink(dir.file("a"), dir.file("alias"));
     EXPECT_TRUE(host::same_output_file(dir.file("alias"), dir.file("a")));
-    EXPECT_TRUE(dir.entries() == (std::vector<std::string>{"a", "alias"}));
+    EXPECT_TRUE(dir.entries() == (std::vector<std::string>{"a", "alias", "sub"}));
 }
 
 } // namespace
