@@ -9,6 +9,7 @@
 #include "PROGRAMS/program.h"
 #include "e2e/process_fixture.h"
 #include "e2e/tmux_fixture.h"
+#include "host/keys/frame_limit.h"
 #include "host/posix/signals.h"
 #include "pc/clock.h"
 #include "pc/console.h"
@@ -128,17 +129,15 @@ private:
 // (or the break) ends the demo.
 class TypedAnswers final : public pc::KeySource {
 public:
-    void poll(std::deque<pc::Keystroke>& into) override {
-        if (given_) return;
-        for (const char c : std::string("4\n9\n8\n20\n12\ny2\n"))
-            into.push_back({static_cast<std::uint8_t>(c == '\n' ? '\r' : c), 0});
-        given_ = true;
+    void poll(std::deque<pc::Keystroke>& into, std::size_t room) override {
+        for (; room > 0 && !left_.empty(); --room, left_.remove_prefix(1))
+            into.push_back({static_cast<std::uint8_t>(left_[0] == '\n' ? '\r' : left_[0]), 0});
     }
     void wait(int) override {}
     bool ended() const override { return false; }
 
 private:
-    bool given_ = false;
+    std::string_view left_ = "4\n9\n8\n20\n12\ny2\n";
 };
 
 int run_with_signal_at(const StageCase& c, int signal) {
@@ -151,7 +150,8 @@ int run_with_signal_at(const StageCase& c, int signal) {
     machine.bind();
     TypedAnswers keys;
     machine.keyboard().add_source(keys);
-    machine.keyboard().set_frame_limit(40);
+    host::FrameLimitKeys frame_limit(40);
+    machine.keyboard().add_source(frame_limit);
     machine.set_fixed_seed(1);
     RESETPROGRAMSTATE();
     try {
@@ -256,9 +256,9 @@ std::vector<TerminalCase> terminal_cases() {
 }
 
 INSTANTIATE_TEST_SUITE_P(Stages, BreakInATerminal, ::testing::ValuesIn(terminal_cases()),
-                         [](const ::testing::TestParamInfo<TerminalCase>& info) {
-                             return std::string(info.param.stage_name) + "_" +
-                                    signal_name(info.param.signal) + "_" + info.param.display;
+                         [](const ::testing::TestParamInfo<TerminalCase>& test) {
+                             return std::string(test.param.stage_name) + "_" +
+                                    signal_name(test.param.signal) + "_" + test.param.display;
                          });
 
 // --- Files written at the end ----------------------------------------------------

@@ -120,14 +120,6 @@ TEST_F(ConsoleFixture, ReadKeyGivesBytesWithoutEchoAndEnterAtTheEnd) {
     EXPECT_EQ(output.text, "");
 }
 
-TEST_F(ConsoleFixture, FrameLimitKeyReadsAsEnter) {
-    keys.closes = false;
-    keyboard.set_frame_limit(1);
-    EXPECT_FALSE(keyboard.key_waiting());
-    EXPECT_TRUE(keyboard.key_waiting());
-    EXPECT_EQ(console.read_key(here()), 13);
-}
-
 TEST_F(ConsoleFixture, CtrlCAsAKeyEndsTheProgramWith255) {
     keys.type("\x03");
     EXPECT_EQ(exit_code_of([&] { console.read_key(here()); }), pc::EXIT_BREAK);
@@ -173,7 +165,7 @@ TEST_F(ConsoleFixture, PendingBreakEndsTheProgramAtTheNextWriteOrKeyRead) {
 
 TEST_F(ConsoleFixture, BreakWhileWaitingForAKeyEndsTheProgram) {
     struct BreakingSource final : pc::KeySource {
-        void poll(std::deque<pc::Keystroke>&) override {}
+        void poll(std::deque<pc::Keystroke>&, std::size_t) override {}
         void wait(int) override { pc::request_break(); }
         bool ended() const override { return false; }
     } breaking;
