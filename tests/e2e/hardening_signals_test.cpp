@@ -364,4 +364,29 @@ TEST(HardeningSignals, ARunThatEndsNormallyWritesEveryFileWhole) {
     }
 }
 
+// Signals ignored by whoever started the program are left ignored: the run
+// goes on to its normal end, every file whole, nothing removed on the way.
+TEST(HardeningSignals, SignalsTheParentIgnoredLeaveTheRunAsItWas) {
+    test::TempDir dir;
+    std::string command = "trap '' QUIT USR1 ALRM PROF; exec";
+    for (const std::string& a :
+         std::vector<std::string>{VGAPAN_BINARY, "--clock=real", "--frames=90"})
+        command += " '" + a + "'";
+    for (const std::string& a : all_outputs(dir)) command += " '" + a + "'";
+    e2e::Child child({"bash", "-c", command});
+    child.write_input("\n\n\n\n20\ny3\n");
+    ASSERT_TRUE(child.wait_for_output("Which mode (1-2 only) [1]: ", 20s));
+    std::this_thread::sleep_for(300ms);
+    for (const int signal : {SIGQUIT, SIGUSR1, SIGALRM, SIGPROF}) child.send_signal(signal);
+    const auto done = child.finish(30s);
+    ASSERT_FALSE(done.timed_out);
+    EXPECT_EQ(done.signal, 0);
+    EXPECT_EQ(done.exit_code, 0) << done.err;
+    EXPECT_EQ(done.err, "");
+    expect_complete_or_absent(dir, true);
+    if (record_supported()) {
+        EXPECT_TRUE(std::filesystem::exists(dir.file("r.gif")));
+    }
+}
+
 } // namespace
