@@ -1,5 +1,7 @@
 #include "host/keys/stdin_keys.h"
 
+#include "pc/console.h"
+
 #include <algorithm>
 #include <cerrno>
 #include <chrono>
@@ -43,9 +45,17 @@ void StdinKeys::read_some() {
     if (!readable(fd_, 0)) return;
     char buffer[READ_CHUNK];
     const ssize_t n = ::read(fd_, buffer, sizeof buffer);
+    // A terminal in raw mode reads 0 bytes, or fails with EIO, only once it
+    // has gone: a hangup, which ends the program as SIGHUP does, whichever of
+    // the two the program sees first. Nothing is left to read or to write to.
+    if (terminal_ && (n == 0 || (n < 0 && errno == EIO))) {
+        pc::request_break();
+        end_of_input();
+        return;
+    }
     if (n < 0) {
         if (errno == EINTR || errno == EAGAIN || errno == EWOULDBLOCK) return;
-        read_error_ = errno; // a terminal that hung up (EIO), a closed descriptor
+        read_error_ = errno; // a closed descriptor, a directory
         end_of_input();
         return;
     }

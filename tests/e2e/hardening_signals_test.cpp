@@ -8,6 +8,7 @@
 // signal raised from the display or the console at that moment.
 #include "PROGRAMS/program.h"
 #include "e2e/process_fixture.h"
+#include "e2e/pty_fixture.h"
 #include "e2e/tmux_fixture.h"
 #include "host/keys/frame_limit.h"
 #include "host/posix/signals.h"
@@ -386,6 +387,44 @@ TEST(HardeningSignals, SignalsTheParentIgnoredLeaveTheRunAsItWas) {
     expect_complete_or_absent(dir, true);
     if (record_supported()) {
         EXPECT_TRUE(std::filesystem::exists(dir.file("r.gif")));
+    }
+}
+
+// A terminal that hangs up at a prompt: SIGHUP (to the process that leads the
+// terminal's session) and reads and writes that fail come in either order.
+// The end is the same: 255 and nothing written, as there is nowhere to write.
+// Several rounds each, as the order varies from run to run.
+TEST(HardeningSignals, ATerminalThatHangsUpAtAPromptEndsWith255AndNoMessage) {
+    struct Case {
+        const char* what;
+        e2e::PtyOptions options;
+        const char* prompt;
+        std::string typed;
+    };
+    const Case cases[] = {
+        {"the session's terminal, at the first prompt", {true, true}, "step rate", ""},
+        {"the session's terminal, at the traces question", {true, true}, "traces", "\r\r\r\r\r"},
+        {"a terminal that is not the session's: no SIGHUP", {false, true}, "step rate", ""},
+        {"keys from the terminal, output to a file", {true, false}, "", ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        for (int round = 0; round < 5; ++round) {
+            SCOPED_TRACE(round);
+            e2e::PtyChild child({VGAPAN_BINARY, "--display=none"}, c.options);
+            ASSERT_TRUE(child.started());
+            ASSERT_TRUE(child.wait_for_raw_mode(20s));
+            ASSERT_TRUE(child.type(c.typed, 20s));
+            if (*c.prompt != '\0') {
+                ASSERT_TRUE(child.wait_for_output(c.prompt, 20s));
+            }
+            child.hang_up();
+            const auto done = child.finish(20s);
+            ASSERT_FALSE(done.timed_out);
+            EXPECT_EQ(done.signal, 0);
+            EXPECT_EQ(done.exit_code, 255);
+            EXPECT_EQ(done.err, "");
+        }
     }
 }
 

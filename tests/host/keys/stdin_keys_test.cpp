@@ -1,6 +1,7 @@
 // Standard input and the terminal, on pseudo-terminals and pipes.
 #include "host/keys/stdin_keys.h"
 #include "host/posix/terminal_mode.h"
+#include "pc/console.h"
 
 #include <gtest/gtest.h>
 
@@ -183,6 +184,7 @@ TEST(StdinKeys, APipeGivesItsBytesThenEnds) {
     EXPECT_TRUE(out.empty());
     EXPECT_TRUE(keys.ended());
     EXPECT_EQ(keys.read_error(), 0);
+    EXPECT_FALSE(pc::break_requested()) << "the end of a pipe is no hangup";
     ::close(fds[0]);
 }
 
@@ -261,6 +263,37 @@ TEST(StdinKeys, APipeIsReadOnlyAsTheKeyboardMakesRoom) {
     EXPECT_EQ(got.size(), text.size());
     EXPECT_EQ(got, text);
     ::close(fds[0]);
+}
+
+// A terminal that goes away is a hangup: the break that SIGHUP would give,
+// not a failed read (which would be reported on the very terminal that left).
+TEST(StdinKeys, ATerminalThatHangsUpIsABreakNotAReadError) {
+    int master = -1, slave = -1;
+    ASSERT_EQ(::openpty(&master, &slave, nullptr, nullptr, nullptr), 0);
+    host::TerminalMode mode;
+    ASSERT_TRUE(mode.enter_raw(slave));
+    host::StdinKeys keys(slave, true);
+    pc::clear_break();
+    ASSERT_EQ(::write(master, "ab", 2), 2);
+    std::deque<pc::Keystroke> out;
+    for (int i = 0; i < 100 && out.size() < 2; ++i) {
+        keys.wait(20);
+        keys.poll(out, pc::KEY_BUFFER_KEYS);
+    }
+    EXPECT_EQ(out.size(), 2U);
+    EXPECT_FALSE(pc::break_requested());
+
+    ::close(master);
+    for (int i = 0; i < 100 && !keys.ended(); ++i) {
+        keys.wait(20);
+        keys.poll(out, pc::KEY_BUFFER_KEYS);
+    }
+    EXPECT_TRUE(keys.ended());
+    EXPECT_FALSE(keys.failed());
+    EXPECT_TRUE(pc::break_requested());
+    pc::clear_break();
+    mode.restore();
+    ::close(slave);
 }
 
 } // namespace
