@@ -25,8 +25,12 @@ bool readable(int fd, int timeout_ms) {
 } // namespace
 
 void StdinKeys::poll(std::deque<pc::Keystroke>& into, std::size_t room) {
-    if (decoded_.empty() && !at_end_) read_some();
-    if (terminal_ && !at_end_) terminal_keys_.flush_if_paused(KeyClock::now(), decoded_);
+    if (decoded_.empty() && !at_end_) {
+        read_some();
+        // A sequence cut short is settled once its pause is over; its keys
+        // come after those already decoded.
+        if (terminal_ && !at_end_) terminal_keys_.flush_if_paused(KeyClock::now(), decoded_);
+    }
     pc::hand_over(decoded_, into, room);
 }
 

@@ -21,6 +21,16 @@ using namespace std::chrono_literals;
 // itself needs about ten megabytes; before the keyboard's buffer was bounded,
 // endless input took a gigabyte in three seconds.
 constexpr long PEAK_MEMORY_BOUND_KIB = 64 * 1024;
+// Under AddressSanitizer freed memory is held in quarantine (up to 256 MB)
+// and every key costs ten times as much: the runs are shorter there and the
+// peak is reported, not compared. The optimised build checks the bound.
+#ifdef VGAPAN_SANITIZE
+constexpr bool MEMORY_MEASURED = false;
+constexpr int PASTE_MB = 10;
+#else
+constexpr bool MEMORY_MEASURED = true;
+constexpr int PASTE_MB = 100;
+#endif
 
 std::string quoted(const std::string& s) {
     std::string q = "'";
@@ -41,28 +51,32 @@ TEST(HardeningResources, EndlessInputKeepsMemoryFlatAndTheBreakEndsIt) {
     const auto done = child.finish(20s);
     ASSERT_FALSE(done.timed_out);
     EXPECT_EQ(done.exit_code, 255) << done.err;
-    EXPECT_LT(done.max_rss_kib, PEAK_MEMORY_BOUND_KIB);
+    if (MEMORY_MEASURED) {
+        EXPECT_LT(done.max_rss_kib, PEAK_MEMORY_BOUND_KIB);
+    }
     std::cout << "peak memory on /dev/zero: " << done.max_rss_kib << " KiB\n";
 }
 
-// 100 MB pasted into a terminal at one prompt, as fast as the terminal takes
-// it: every byte is read (the answer then holds its first 126 characters),
-// and memory stays flat.
+// 100 MB (10 under the sanitizers) pasted into a terminal at one prompt, as fast as the terminal
+// takes it: every byte is read (the answer then holds its first 126 characters), and memory stays
+// flat.
 TEST(HardeningResources, AHugePasteIntoATerminalKeepsMemoryFlat) {
     e2e::PtyChild child({VGAPAN_BINARY, "--display=none", "--frames=1"},
                         {.controlling = true, .output_on_terminal = false});
     ASSERT_TRUE(child.started());
     ASSERT_TRUE(child.wait_for_raw_mode(20s));
     const std::string block(1 << 20, '7');
-    for (int i = 0; i < 100; ++i) ASSERT_TRUE(child.type(block, 60s)) << "stalled after " << i;
+    for (int i = 0; i < PASTE_MB; ++i) ASSERT_TRUE(child.type(block, 60s)) << "stalled after " << i;
     // The rest of the dialogue: the pasted answer is out of range, so the
     // default step rate stands, and the run ends after its one frame.
     ASSERT_TRUE(child.type("\r\r\r\r\r\r1\r", 20s));
     const auto done = child.finish(60s);
     ASSERT_FALSE(done.timed_out);
     EXPECT_EQ(done.exit_code, 0) << done.err;
-    EXPECT_LT(done.max_rss_kib, PEAK_MEMORY_BOUND_KIB);
-    std::cout << "peak memory on a 100 MB paste: " << done.max_rss_kib << " KiB\n";
+    if (MEMORY_MEASURED) {
+        EXPECT_LT(done.max_rss_kib, PEAK_MEMORY_BOUND_KIB);
+    }
+    std::cout << "peak memory on a " << PASTE_MB << " MB paste: " << done.max_rss_kib << " KiB\n";
 }
 
 // --- A small stack ----------------------------------------------------------------
@@ -105,8 +119,14 @@ TEST(HardeningResources, ClosedStandardInputIsRuntimeError100WithEveryDisplay) {
         e2e::run_vgapan({"--help"}, "").out.find("window") == std::string::npos) {
         GTEST_SKIP() << "no window display or no xvfb-run here";
     }
-    run = e2e::run({"xvfb-run", "-a", "sh", "-c", "exec " + vgapan + " --display=window 0<&-"}, "",
-                   60s);
+    // The display server's libraries keep what they allocated: under the
+    // sanitizers, the window's suppressions apply.
+    const std::string lsan =
+        "LSAN_OPTIONS=suppressions=" +
+        quoted(std::string(VGAPAN_SOURCE_DIR) + "/tests/e2e/window_lsan_suppressions.txt");
+    run = e2e::run(
+        {"xvfb-run", "-a", "sh", "-c", lsan + " exec " + vgapan + " --display=window 0<&-"}, "",
+        60s);
     EXPECT_FALSE(run.timed_out) << run.err;
     EXPECT_EQ(run.exit_code, 100) << run.err;
     EXPECT_NE(run.out.find("Runtime error 100 at "), std::string::npos) << run.out;
