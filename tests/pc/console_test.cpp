@@ -190,6 +190,24 @@ TEST_F(ConsoleFixture, FailedWriteEndsWithRuntimeError101OnStandardError) {
     EXPECT_EQ(output.text, "");
 }
 
+// A terminal that hangs up fails the write and asks for the break at once:
+// the break it is, with nothing on standard error.
+TEST_F(ConsoleFixture, AWriteThatFailsWithABreakPendingIsTheBreak) {
+    struct HungUp final : pc::ConsoleOutput {
+        bool write(std::string_view) override {
+            pc::request_break();
+            return false;
+        }
+        bool clear_screen() override { return false; }
+    } gone;
+    pc::Console on_gone(gone, keyboard);
+    ::testing::internal::CaptureStderr();
+    const int code = exit_code_of([&] { on_gone.write("Enter", here()); });
+    EXPECT_EQ(::testing::internal::GetCapturedStderr(), "");
+    EXPECT_EQ(code, pc::EXIT_BREAK);
+    EXPECT_FALSE(pc::break_requested());
+}
+
 TEST_F(ConsoleFixture, MessageOfAFailedWriteDoesNotTryTheConsoleAgain) {
     struct FailsOnce final : pc::ConsoleOutput {
         std::string text;
