@@ -3,9 +3,9 @@
 #include "PROGRAMS/demo.h"
 #include "PROGRAMS/slugs.h"
 
-bool INB(std::int32_t X1, std::int32_t Y1, std::int32_t X2, std::int32_t Y2, std::int32_t X,
+bool INB(std::int32_t BX1, std::int32_t BY1, std::int32_t BX2, std::int32_t BY2, std::int32_t X,
          std::int32_t Y) {
-    return X1 <= X && X <= X2 && Y1 <= Y && Y <= Y2;
+    return BX1 <= X && X <= BX2 && BY1 <= Y && Y <= BY2;
 }
 
 std::uint8_t FINDHIT(std::int16_t X, std::int16_t Y, std::int16_t J) {

@@ -24,10 +24,10 @@ void ERASEBALL(std::int16_t I);
 void MOVEBALL(std::int16_t I);
 
 // --- Contacts and bounces ----------------------------------------------------------------
-// The point (X, Y) lies in the closed box X1, Y1 .. X2, Y2. The box is taken
+// The point (X, Y) lies in the closed box BX1, BY1 .. BX2, BY2. The box is taken
 // in 32 bits because slug boxes are a position plus twice a size, which can
 // pass the 16-bit range.
-bool INB(std::int32_t X1, std::int32_t Y1, std::int32_t X2, std::int32_t Y2, std::int32_t X,
+bool INB(std::int32_t BX1, std::int32_t BY1, std::int32_t BX2, std::int32_t BY2, std::int32_t X,
          std::int32_t Y);
 // Where slug J touches a slug at (X, Y): a contact code, NOTHING if nowhere.
 std::uint8_t FINDHIT(std::int16_t X, std::int16_t Y, std::int16_t J);

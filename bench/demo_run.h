@@ -9,10 +9,12 @@
 #include "PROGRAMS/dialogue.h"
 #include "PROGRAMS/program.h"
 #include "PROGRAMS/slugs.h"
+#include "host/keys/frame_limit.h"
 #include "pc/pc.h"
 #include "vga/vga.h"
 
 #include <cstdint>
+#include <optional>
 #include <string>
 
 namespace bench {
@@ -33,7 +35,7 @@ public:
         SETMODE(SCREENMODE);
         SETLINELENGTH(BYTESPERLINE);
         SETVIEWPOSITION(0, 0);
-        machine_.machine.keyboard().set_frame_limit(warm_up);
+        machine_.machine.keyboard().add_source(warm_up_.emplace(warm_up));
         ELLIPSEDEMO();
     }
     ~DemoRun() { RESETPROGRAMSTATE(); }
@@ -93,6 +95,7 @@ public:
     }
 
 private:
+    std::optional<host::FrameLimitKeys> warm_up_; // outlives the machine's use of it
     test::TestMachine machine_;
     std::uint64_t frames_ = 0;
 };

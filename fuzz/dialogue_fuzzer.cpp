@@ -21,6 +21,7 @@
 #include "fuzz/dialogue_model.h"
 #include "fuzz/fuzz_machine.h"
 #include "fuzz/reference_conversion.h"
+#include "host/keys/frame_limit.h"
 #include "host/keys/key_decoder.h"
 #include "host/keys/stdin_keys.h"
 
@@ -71,27 +72,33 @@ class TerminalReads final : public pc::KeySource {
 public:
     explicit TerminalReads(std::vector<Chunk> chunks) : chunks_(std::move(chunks)) {}
 
-    void poll(std::deque<pc::Keystroke>& into) override {
-        if (ended_) return;
+    void poll(std::deque<pc::Keystroke>& into, std::size_t room) override {
+        // A read only once the keys of the last one are taken, as the host's.
+        if (decoded_.empty() && !ended_) read_chunk();
+        pc::hand_over(decoded_, into, room);
+    }
+    void wait(int timeout_ms) override { now_ += std::chrono::milliseconds(timeout_ms); }
+    bool ended() const override { return ended_ && decoded_.empty(); }
+    std::size_t reads() const { return chunks_.size(); }
+
+private:
+    void read_chunk() {
         if (next_ == chunks_.size()) {
-            decoder_.flush(into);
+            decoder_.flush(decoded_);
             ended_ = true;
             return;
         }
         const Chunk& c = chunks_[next_++];
         now_ += std::chrono::milliseconds(c.pause_ms);
-        decoder_.feed(c.bytes, now_, into);
-        decoder_.flush_if_paused(now_, into);
+        decoder_.feed(c.bytes, now_, decoded_);
+        decoder_.flush_if_paused(now_, decoded_);
     }
-    void wait(int timeout_ms) override { now_ += std::chrono::milliseconds(timeout_ms); }
-    bool ended() const override { return ended_; }
-    std::size_t reads() const { return chunks_.size(); }
 
-private:
     std::vector<Chunk> chunks_;
     std::size_t next_ = 0;
     host::KeyClock::time_point now_{};
     host::TerminalKeyDecoder decoder_;
+    std::deque<pc::Keystroke> decoded_;
     bool ended_ = false;
 };
 
@@ -226,7 +233,6 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         scanned_in_graphics = m.machine.vga().frames_scanned();
         left_graphics = true;
     });
-    if (frame_limit) m.machine.keyboard().set_frame_limit(limit);
 
     Pipe pipe(terminal ? std::string_view{} : typed);
     host::StdinKeys pipe_keys(pipe.fd(), false);
@@ -234,6 +240,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     pc::KeySource& source = terminal ? static_cast<pc::KeySource&>(terminal_keys) : pipe_keys;
     fuzz::CountingKeys counted(source);
     m.machine.keyboard().add_source(counted);
+    host::FrameLimitKeys frame_keys(limit);
+    if (frame_limit) m.machine.keyboard().add_source(frame_keys);
     m.machine.console().set_echo(terminal);
 
     const int code = m.run_program();

@@ -48,9 +48,9 @@ public:
 class CountingKeys final : public pc::KeySource {
 public:
     explicit CountingKeys(pc::KeySource& inner) : inner_(inner) {}
-    void poll(std::deque<pc::Keystroke>& into) override {
+    void poll(std::deque<pc::Keystroke>& into, std::size_t room) override {
         ++calls;
-        inner_.poll(into);
+        inner_.poll(into, room);
     }
     void wait(int timeout_ms) override {
         ++calls;

@@ -8,11 +8,13 @@
 #include "host/files/capture_display.h"
 #include "host/files/dumps.h"
 #include "host/files/gif_recorder.h"
+#include "host/keys/frame_limit.h"
 #include "host/keys/host_key.h"
 #include "host/keys/stdin_keys.h"
 #include "host/posix/fd_io.h"
 #include "host/posix/real_clock.h"
 #include "host/posix/signals.h"
+#include "host/posix/standard_descriptors.h"
 #include "host/posix/terminal_mode.h"
 #include "host/terminal/stdout_output.h"
 #include "host/terminal/terminal_display.h"
@@ -68,7 +70,10 @@ int run(const host::Options& options, host::Backend& backend,
     pc::Display& recorded = recorder ? static_cast<pc::Display&>(*recorder) : backend.display();
     host::CaptureDisplay capture({options.capture_dir.value_or(""), wait_for_encoder},
                                  capture_requests, recorded);
-    pc::Machine machine(*clock, capture, output);
+    // The machine (video memory and all) is a quarter of a megabyte: on the
+    // heap, so that a small stack limit (ulimit -s 256) still runs the demo.
+    const auto owned_machine = std::make_unique<pc::Machine>(*clock, capture, output);
+    pc::Machine& machine = *owned_machine;
     machine.bind();
     machine.vga().set_panning_latch(options.panning == host::PanningKind::Line
                                         ? pc::PanningLatch::PerLine
@@ -80,12 +85,14 @@ int run(const host::Options& options, host::Backend& backend,
     host::StdinKeys stdin_keys(STDIN_FILENO, keys_from_terminal);
     machine.keyboard().add_source(stdin_keys);
     if (pc::KeySource* keys = backend.keys()) machine.keyboard().add_source(*keys);
+    // Last, so that a real key typed before the limit comes first.
+    std::optional<host::FrameLimitKeys> frame_limit;
+    if (options.frames) machine.keyboard().add_source(frame_limit.emplace(*options.frames));
     // Typed characters are echoed where a person types them; keys from a pipe
     // leave the output as the program wrote it.
     machine.console().set_echo(keys_from_terminal);
 
     if (options.seed) machine.set_fixed_seed(*options.seed);
-    if (options.frames) machine.keyboard().set_frame_limit(*options.frames);
 
     host::EndOfDemoDumps dumps({options.dump_vram, options.dump_state, options.screenshot});
     // The files are written while the graphics mode still stands; a message
@@ -132,6 +139,9 @@ int run(const host::Options& options, host::Backend& backend,
 } // namespace
 
 int main(int argc, char** argv) {
+    // Before anything opens a file of its own, which would take a closed
+    // standard descriptor's number.
+    host::hold_closed_standard_descriptors();
     const host::ParseOutcome parsed = host::parse_options(argc, argv, std::cout, std::cerr);
     if (!parsed.options) return parsed.exit_code;
 

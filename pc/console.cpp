@@ -93,7 +93,11 @@ void Console::end_with_break(bool typed) {
 
 void Console::write(std::string_view text, const SourceSite& at) {
     check_break();
-    if (!out_.write(text)) fail(RUNTIME_ERROR_WRITE, at);
+    if (out_.write(text)) return;
+    // A break that came while the write failed (a hangup: SIGHUP and a
+    // terminal that is gone) is the break, not an error to report there.
+    check_break();
+    fail(RUNTIME_ERROR_WRITE, at);
 }
 
 void Console::echo(std::string_view text, const SourceSite& at) {

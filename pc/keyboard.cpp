@@ -8,7 +8,6 @@ namespace pc {
 
 namespace {
 
-constexpr std::uint8_t SYNTHETIC_KEY = 13; // Enter
 // A single source may block this long per round: short enough that a break
 // requested while the program waits for a key is seen at once.
 constexpr int SINGLE_SOURCE_WAIT_MS = 50;
@@ -18,7 +17,10 @@ constexpr int ROUND_ROBIN_WAIT_MS = 10;
 } // namespace
 
 void Keyboard::poll_sources() {
-    for (KeySource* source : sources_) source->poll(buffer_);
+    for (KeySource* source : sources_) {
+        if (buffer_.size() >= KEY_BUFFER_KEYS) return;
+        source->poll(buffer_, KEY_BUFFER_KEYS - buffer_.size());
+    }
 }
 
 bool Keyboard::all_sources_ended() const {
@@ -50,19 +52,12 @@ bool Keyboard::input_ended() {
 
 bool Keyboard::key_waiting() {
     // A pending break must end the demo loop so that the key read acts on it.
-    if (break_requested() || synthetic_key_) return true;
+    if (break_requested()) return true;
+    for (KeySource* source : sources_) source->key_test(negative_tests_);
     poll_sources();
     if (any_buffered()) return true;
-    if (frame_limit_) {
-        // With a frame limit only a real key or the limit ends the demo.
-        if (negative_tests_ >= *frame_limit_) {
-            synthetic_key_ = true;
-            return true;
-        }
-    } else if (input_ended()) {
-        // Nothing will ever be typed: the end of input counts as the key.
-        return true;
-    }
+    // Nothing will ever be typed: the end of input counts as the key.
+    if (input_ended()) return true;
     ++negative_tests_;
     return false;
 }
@@ -72,12 +67,6 @@ std::optional<std::uint8_t> Keyboard::read_byte() {
         const std::uint8_t scan = *pending_scan_;
         pending_scan_.reset();
         return scan;
-    }
-    if (synthetic_key_) {
-        synthetic_key_ = false;
-        // A key already in the buffer still comes first; otherwise the frame
-        // limit's key is taken without consuming any input.
-        if (buffer_.empty()) return SYNTHETIC_KEY;
     }
     for (;;) {
         if (break_requested()) return std::nullopt;

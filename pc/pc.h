@@ -33,8 +33,7 @@ inline void outportb(std::uint16_t port, std::uint8_t value) {
             vga.write_seq_index(value);
             return;
         case vga_reg::SEQ_DATA:
-            // The clocking mode changes the scan timing: the adapter's.
-            if (vga.seq_index() == vga_reg::SEQ_CLOCKING_MODE) break;
+            if (vga_reg::seq_write_retimes(vga.seq_index())) break;
             vga.write_seq_data(value);
             return;
         default:
@@ -54,7 +53,7 @@ inline void outport(std::uint16_t port, std::uint16_t value) {
             vga.write_gc(low, high);
             return;
         }
-        if (port == vga_reg::SEQ_INDEX && (low & 0x07) != vga_reg::SEQ_CLOCKING_MODE) {
+        if (port == vga_reg::SEQ_INDEX && !vga_reg::seq_write_retimes(low)) {
             vga.write_seq(low, high);
             return;
         }

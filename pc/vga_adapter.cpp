@@ -106,7 +106,7 @@ void VgaAdapter::write_port(std::uint16_t port, std::uint8_t value) {
         break;
     case SEQ_DATA:
         core_.write_seq_data(value);
-        if (core_.seq_index() == SEQ_CLOCKING_MODE) recompute_timing();
+        if (seq_write_retimes(core_.seq_index())) recompute_timing();
         break;
     case GC_INDEX:
         core_.write_gc_index(value);

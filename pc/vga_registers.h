@@ -32,6 +32,12 @@ inline constexpr std::uint16_t STATUS_1_MONO = 0x3BA;
 inline constexpr int SEQ_CLOCKING_MODE = 0x01;
 inline constexpr int SEQ_MAP_MASK = 0x02;
 inline constexpr int SEQ_COUNT = 5;
+// The one sequencer register whose writes change the scan timing, so the
+// adapter itself must see them; the rest may be written straight to the core.
+// `index` as written to the index port (the sequencer decodes three bits).
+constexpr bool seq_write_retimes(int index) {
+    return (index & 0x07) == SEQ_CLOCKING_MODE;
+}
 
 // Graphics controller
 inline constexpr int GC_SET_RESET = 0x00;

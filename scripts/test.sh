@@ -15,19 +15,38 @@ echo "test.sh: $(nproc) processors, load average $(cut -d' ' -f1-3 /proc/loadavg
 jobs=$(nproc)
 e2e_jobs=$((jobs < 4 ? jobs : 4))
 
-# A test that fails is tried again, up to three times in all: a host that
-# stalls a real-time run for a second fails a timing check by no fault of
-# the program. Every test that needed another try is named at the end, so
-# that a test that only sometimes passes is seen, not hidden.
+# Every test must pass at its first try: a test that passes only when tried
+# again hides a race or a wrong wait. The exceptions are the few tests that
+# measure the program against the host's clock, which a host that stalls the
+# process for a second fails by no fault of the program: those alone are
+# tried again, up to three times, and each try that failed is named at the
+# end with the reason it may be tried again.
+declare -A real_time_tests=(
+  [Headless.RealTimeRunsAtTheDisplaysRateWithoutSpinning]="times a one-second real-clock run and its share of the processor"
+  [WindowTest.EmulatedRefreshKeepsItsRateInRealTime]="measures the window's frame rate and drift against the host's clock over six seconds"
+)
+real_time_regex=$(printf '^%s$|' "${!real_time_tests[@]}" | sed 's/\./\\./g; s/|$//')
+for name in "${!real_time_tests[@]}"; do
+    echo "test.sh: tried up to three times: $name: it ${real_time_tests[$name]}"
+done
+
 run_suite() {
     local preset=$1 log status=0
     log=$(mktemp)
-    ctest --preset "$preset" -j "$jobs" -LE e2e --repeat until-pass:3 | tee "$log" || status=1
-    ctest --preset "$preset" -j "$e2e_jobs" -L e2e --repeat until-pass:3 | tee -a "$log" ||
+    ctest --preset "$preset" -j "$jobs" -LE e2e | tee "$log" || status=1
+    ctest --preset "$preset" -j "$e2e_jobs" -L e2e -E "$real_time_regex" | tee -a "$log" ||
+        status=1
+    ctest --preset "$preset" -j 1 -R "$real_time_regex" --repeat until-pass:3 | tee -a "$log" ||
         status=1
     # Each try ends in a line "Test #N: NAME .... Passed", "***Failed",
     # "***Timeout", "***Exception: ..." or "***Skipped".
-    awk -v preset="$preset" '
+    local reasons
+    reasons=$(for name in "${!real_time_tests[@]}"; do printf '%s\t%s\n' "$name" "${real_time_tests[$name]}"; done)
+    awk -v preset="$preset" -v reasons="$reasons" '
+        BEGIN {
+            n_reasons = split(reasons, lines, "\n")
+            for (i = 1; i <= n_reasons; i++) { split(lines[i], f, "\t"); why[f[1]] = f[2] }
+        }
         match($0, /Test +#[0-9]+: [^ ]+/) {
             split(substr($0, RSTART, RLENGTH), part, ": ")
             name = part[2]
@@ -37,8 +56,12 @@ run_suite() {
         }
         END {
             if (n > 0) print "test.sh: " preset ": tests that failed a try:"
-            for (i = 1; i <= n; i++)
-                printf "    %s: failed %d time(s), %s in the end\n", order[i], tries[order[i]], last[order[i]]
+            for (i = 1; i <= n; i++) {
+                name = order[i]
+                printf "    %s: failed %d time(s), %s in the end", name, tries[name], last[name]
+                if (name in why) printf " (tried again: it %s)", why[name]
+                printf "\n"
+            }
         }' "$log"
     rm -f "$log"
     return "$status"

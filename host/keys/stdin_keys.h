@@ -12,23 +12,25 @@ public:
     // `terminal`: decode as a terminal's keys; otherwise as a byte stream.
     StdinKeys(int fd, bool terminal) : fd_(fd), terminal_(terminal) {}
 
-    void poll(std::deque<pc::Keystroke>& into) override;
+    void poll(std::deque<pc::Keystroke>& into, std::size_t room) override;
     void wait(int timeout_ms) override;
-    bool ended() const override { return at_end_; }
+    bool ended() const override { return at_end_ && decoded_.empty(); }
 
     // The errno of a failed read that ended input, 0 if input ended normally.
     int read_error() const { return read_error_; }
     bool failed() const override { return read_error_ != 0; }
 
 private:
-    // Reads what is there without blocking; false when nothing more is there now.
-    bool read_some(std::deque<pc::Keystroke>& into);
-    void end_of_input(std::deque<pc::Keystroke>& into);
+    // Reads one chunk if one is there, without blocking, and decodes it.
+    void read_some();
+    void end_of_input();
 
     int fd_;
     bool terminal_;
     TerminalKeyDecoder terminal_keys_;
     StreamKeyDecoder stream_keys_;
+    // Keys read and decoded that the keyboard had no room for yet.
+    std::deque<pc::Keystroke> decoded_;
     bool at_end_ = false;
     int read_error_ = 0;
 };

@@ -29,10 +29,8 @@ void on_break_signal(int signal) {
 // Faults of the program itself, and every other signal whose default is to
 // end the process (SIGQUIT and the like, sent by kill or the system).
 constexpr int FAULT_SIGNALS[] = {SIGSEGV, SIGBUS, SIGFPE, SIGILL};
-// (Not SIGPROF or SIGVTALRM: profilers that sample with them set their own
-// handlers.)
-constexpr int FATAL_SIGNALS[] = {SIGSEGV, SIGBUS, SIGFPE,  SIGILL,  SIGABRT, SIGQUIT,
-                                 SIGTRAP, SIGSYS, SIGXCPU, SIGUSR1, SIGUSR2, SIGALRM};
+constexpr int FATAL_SIGNALS[] = {SIGSEGV, SIGBUS,  SIGFPE,  SIGILL,  SIGABRT, SIGQUIT, SIGTRAP,
+                                 SIGSYS,  SIGXCPU, SIGUSR1, SIGUSR2, SIGALRM, SIGPROF, SIGVTALRM};
 struct sigaction previous_fatal[std::size(FATAL_SIGNALS)];
 
 bool is_fault(int signal) {
@@ -54,6 +52,15 @@ void on_fatal_signal(int signal, siginfo_t* info, void*) {
     if (!raised_by_processor) ::raise(signal);
 }
 
+// A signal ignored when the program started (nohup's SIGHUP, a job's SIGINT
+// in a script, `trap '' QUIT`) stays ignored: whoever started the program
+// asked for that, and a handler would end the program only half.
+bool ignored_at_start(int signal) {
+    struct sigaction current {};
+    return ::sigaction(signal, nullptr, &current) == 0 && !(current.sa_flags & SA_SIGINFO) &&
+           current.sa_handler == SIG_IGN;
+}
+
 } // namespace
 
 void install_signal_handlers() {
@@ -61,7 +68,8 @@ void install_signal_handlers() {
     sigemptyset(&action.sa_mask);
     action.sa_flags = SA_RESTART;
     action.sa_handler = on_break_signal;
-    for (int s : {SIGINT, SIGTERM, SIGHUP}) ::sigaction(s, &action, nullptr);
+    for (int s : {SIGINT, SIGTERM, SIGHUP})
+        if (!ignored_at_start(s)) ::sigaction(s, &action, nullptr);
 
     // A closed pipe on standard output is a failed write (EPIPE), reported
     // by the console like any other; so is a write past the file size limit
@@ -77,7 +85,8 @@ void install_signal_handlers() {
     fatal.sa_flags = SA_RESETHAND | SA_SIGINFO;
     fatal.sa_sigaction = on_fatal_signal;
     for (std::size_t i = 0; i < std::size(FATAL_SIGNALS); ++i)
-        ::sigaction(FATAL_SIGNALS[i], &fatal, &previous_fatal[i]);
+        if (!ignored_at_start(FATAL_SIGNALS[i]))
+            ::sigaction(FATAL_SIGNALS[i], &fatal, &previous_fatal[i]);
 }
 
 } // namespace host

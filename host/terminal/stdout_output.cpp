@@ -3,6 +3,7 @@
 #include "host/posix/fd_io.h"
 #include "host/terminal/terminal_display.h"
 
+#include <cerrno>
 #include <unistd.h>
 
 namespace host {
@@ -13,7 +14,10 @@ bool StdoutOutput::write(std::string_view text) {
     // While the terminal display shows the picture, text waits for the
     // primary screen.
     if (TerminalDisplay::hold_for_terminal(fd_, text)) return true;
-    return write_all(fd_, text.data(), text.size());
+    if (write_all(fd_, text.data(), text.size())) return true;
+    // EIO on a terminal: it has hung up, which ends the program as SIGHUP does.
+    if (terminal_ && errno == EIO) pc::request_break();
+    return false;
 }
 
 bool StdoutOutput::clear_screen() {

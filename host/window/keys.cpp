@@ -285,12 +285,9 @@ void WindowKeys::wake() {
     arrived_.notify_all();
 }
 
-void WindowKeys::poll(std::deque<pc::Keystroke>& into) {
+void WindowKeys::poll(std::deque<pc::Keystroke>& into, std::size_t room) {
     std::lock_guard lock(mutex_);
-    while (!keys_.empty()) {
-        into.push_back(keys_.front());
-        keys_.pop_front();
-    }
+    pc::hand_over(keys_, into, room);
 }
 
 void WindowKeys::wait(int timeout_ms) {

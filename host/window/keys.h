@@ -57,7 +57,7 @@ public:
     // Wakes a wait (a break was requested).
     void wake();
 
-    void poll(std::deque<pc::Keystroke>& into) override;
+    void poll(std::deque<pc::Keystroke>& into, std::size_t room) override;
     void wait(int timeout_ms) override;
     bool ended() const override;
 

@@ -128,6 +128,26 @@ TEST(HardeningInput, OddBytesInAnAnswerAreTakenAsTheLineRulesSay) {
     }
 }
 
+// The dump's frames are the key tests that found no key: with --frames=N
+// exactly N, whether the input stays open or ends after the answers (the end
+// of input is no key while a limit is set), and 0 with a key typed ahead.
+TEST(HardeningInput, TheDumpsFramesAreTheKeyTestsThatFoundNoKey) {
+    struct Case {
+        const char* frames;
+        std::string after_answers;
+        long long expected;
+    };
+    const Case cases[] = {{"0", "", 0}, {"1", "", 1}, {"250", "", 250}, {"250", "k", 0}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.frames) + " " + c.after_answers);
+        const Outcome o =
+            run_headless("\n\n\n\n\nn1\n" + c.after_answers, {std::string("--frames=") + c.frames});
+        EXPECT_EQ(o.run.exit_code, 0) << o.run.err;
+        ASSERT_TRUE(o.state);
+        EXPECT_EQ(o.state->frames, c.expected);
+    }
+}
+
 TEST(HardeningInput, AFloodOfRandomBytesEndsNormallyAndPromptly) {
     // A megabyte of random bytes without Ctrl+C: the dialogue takes what it
     // takes, the demo ends on the next key, the rest is never read. With a

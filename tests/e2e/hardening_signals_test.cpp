@@ -8,7 +8,9 @@
 // signal raised from the display or the console at that moment.
 #include "PROGRAMS/program.h"
 #include "e2e/process_fixture.h"
+#include "e2e/pty_fixture.h"
 #include "e2e/tmux_fixture.h"
+#include "host/keys/frame_limit.h"
 #include "host/posix/signals.h"
 #include "pc/clock.h"
 #include "pc/console.h"
@@ -128,17 +130,15 @@ private:
 // (or the break) ends the demo.
 class TypedAnswers final : public pc::KeySource {
 public:
-    void poll(std::deque<pc::Keystroke>& into) override {
-        if (given_) return;
-        for (const char c : std::string("4\n9\n8\n20\n12\ny2\n"))
-            into.push_back({static_cast<std::uint8_t>(c == '\n' ? '\r' : c), 0});
-        given_ = true;
+    void poll(std::deque<pc::Keystroke>& into, std::size_t room) override {
+        for (; room > 0 && !left_.empty(); --room, left_.remove_prefix(1))
+            into.push_back({static_cast<std::uint8_t>(left_[0] == '\n' ? '\r' : left_[0]), 0});
     }
     void wait(int) override {}
     bool ended() const override { return false; }
 
 private:
-    bool given_ = false;
+    std::string_view left_ = "4\n9\n8\n20\n12\ny2\n";
 };
 
 int run_with_signal_at(const StageCase& c, int signal) {
@@ -151,7 +151,8 @@ int run_with_signal_at(const StageCase& c, int signal) {
     machine.bind();
     TypedAnswers keys;
     machine.keyboard().add_source(keys);
-    machine.keyboard().set_frame_limit(40);
+    host::FrameLimitKeys frame_limit(40);
+    machine.keyboard().add_source(frame_limit);
     machine.set_fixed_seed(1);
     RESETPROGRAMSTATE();
     try {
@@ -256,9 +257,9 @@ std::vector<TerminalCase> terminal_cases() {
 }
 
 INSTANTIATE_TEST_SUITE_P(Stages, BreakInATerminal, ::testing::ValuesIn(terminal_cases()),
-                         [](const ::testing::TestParamInfo<TerminalCase>& info) {
-                             return std::string(info.param.stage_name) + "_" +
-                                    signal_name(info.param.signal) + "_" + info.param.display;
+                         [](const ::testing::TestParamInfo<TerminalCase>& test) {
+                             return std::string(test.param.stage_name) + "_" +
+                                    signal_name(test.param.signal) + "_" + test.param.display;
                          });
 
 // --- Files written at the end ----------------------------------------------------
@@ -361,6 +362,69 @@ TEST(HardeningSignals, ARunThatEndsNormallyWritesEveryFileWhole) {
     expect_complete_or_absent(dir, true);
     if (record_supported()) {
         EXPECT_TRUE(std::filesystem::exists(dir.file("r.gif")));
+    }
+}
+
+// Signals ignored by whoever started the program are left ignored: the run
+// goes on to its normal end, every file whole, nothing removed on the way.
+TEST(HardeningSignals, SignalsTheParentIgnoredLeaveTheRunAsItWas) {
+    test::TempDir dir;
+    std::string command = "trap '' QUIT USR1 ALRM PROF; exec";
+    for (const std::string& a :
+         std::vector<std::string>{VGAPAN_BINARY, "--clock=real", "--frames=90"})
+        command += " '" + a + "'";
+    for (const std::string& a : all_outputs(dir)) command += " '" + a + "'";
+    e2e::Child child({"bash", "-c", command});
+    child.write_input("\n\n\n\n20\ny3\n");
+    ASSERT_TRUE(child.wait_for_output("Which mode (1-2 only) [1]: ", 20s));
+    std::this_thread::sleep_for(300ms);
+    for (const int signal : {SIGQUIT, SIGUSR1, SIGALRM, SIGPROF}) child.send_signal(signal);
+    const auto done = child.finish(30s);
+    ASSERT_FALSE(done.timed_out);
+    EXPECT_EQ(done.signal, 0);
+    EXPECT_EQ(done.exit_code, 0) << done.err;
+    EXPECT_EQ(done.err, "");
+    expect_complete_or_absent(dir, true);
+    if (record_supported()) {
+        EXPECT_TRUE(std::filesystem::exists(dir.file("r.gif")));
+    }
+}
+
+// A terminal that hangs up at a prompt: SIGHUP (to the process that leads the
+// terminal's session) and reads and writes that fail come in either order.
+// The end is the same: 255 and nothing written, as there is nowhere to write.
+// Several rounds each, as the order varies from run to run.
+TEST(HardeningSignals, ATerminalThatHangsUpAtAPromptEndsWith255AndNoMessage) {
+    struct Case {
+        const char* what;
+        e2e::PtyOptions options;
+        const char* prompt;
+        std::string typed;
+    };
+    const Case cases[] = {
+        {"the session's terminal, at the first prompt", {true, true}, "step rate", ""},
+        {"the session's terminal, at the traces question", {true, true}, "traces", "\r\r\r\r\r"},
+        {"a terminal that is not the session's: no SIGHUP", {false, true}, "step rate", ""},
+        {"keys from the terminal, output to a file", {true, false}, "", ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        for (int round = 0; round < 5; ++round) {
+            SCOPED_TRACE(round);
+            e2e::PtyChild child({VGAPAN_BINARY, "--display=none"}, c.options);
+            ASSERT_TRUE(child.started());
+            ASSERT_TRUE(child.wait_for_raw_mode(20s));
+            ASSERT_TRUE(child.type(c.typed, 20s));
+            if (*c.prompt != '\0') {
+                ASSERT_TRUE(child.wait_for_output(c.prompt, 20s));
+            }
+            child.hang_up();
+            const auto done = child.finish(20s);
+            ASSERT_FALSE(done.timed_out);
+            EXPECT_EQ(done.signal, 0);
+            EXPECT_EQ(done.exit_code, 255);
+            EXPECT_EQ(done.err, "");
+        }
     }
 }
 

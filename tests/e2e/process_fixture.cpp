@@ -146,6 +146,7 @@ Finished Child::finish(std::chrono::milliseconds timeout) {
         pump(10);
     f.cpu_s = static_cast<double>(usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) +
               static_cast<double>(usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e6;
+    f.max_rss_kib = usage.ru_maxrss;
     if (WIFEXITED(status)) f.exit_code = WEXITSTATUS(status);
     if (WIFSIGNALED(status)) f.signal = WTERMSIG(status);
     f.out = out_;

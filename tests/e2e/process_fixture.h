@@ -16,7 +16,8 @@ struct Finished {
     std::string out;
     std::string err;
     double wall_s = 0;
-    double cpu_s = 0; // user + system time of the child
+    double cpu_s = 0;     // user + system time of the child
+    long max_rss_kib = 0; // the child's peak resident memory
 };
 
 class Child {

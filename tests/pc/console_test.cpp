@@ -120,14 +120,6 @@ TEST_F(ConsoleFixture, ReadKeyGivesBytesWithoutEchoAndEnterAtTheEnd) {
     EXPECT_EQ(output.text, "");
 }
 
-TEST_F(ConsoleFixture, FrameLimitKeyReadsAsEnter) {
-    keys.closes = false;
-    keyboard.set_frame_limit(1);
-    EXPECT_FALSE(keyboard.key_waiting());
-    EXPECT_TRUE(keyboard.key_waiting());
-    EXPECT_EQ(console.read_key(here()), 13);
-}
-
 TEST_F(ConsoleFixture, CtrlCAsAKeyEndsTheProgramWith255) {
     keys.type("\x03");
     EXPECT_EQ(exit_code_of([&] { console.read_key(here()); }), pc::EXIT_BREAK);
@@ -173,7 +165,7 @@ TEST_F(ConsoleFixture, PendingBreakEndsTheProgramAtTheNextWriteOrKeyRead) {
 
 TEST_F(ConsoleFixture, BreakWhileWaitingForAKeyEndsTheProgram) {
     struct BreakingSource final : pc::KeySource {
-        void poll(std::deque<pc::Keystroke>&) override {}
+        void poll(std::deque<pc::Keystroke>&, std::size_t) override {}
         void wait(int) override { pc::request_break(); }
         bool ended() const override { return false; }
     } breaking;
@@ -196,6 +188,24 @@ TEST_F(ConsoleFixture, FailedWriteEndsWithRuntimeError101OnStandardError) {
     EXPECT_EQ(err.substr(0, 21), "Runtime error 101 at ");
     EXPECT_EQ(err.substr(25, 1), ":");
     EXPECT_EQ(output.text, "");
+}
+
+// A terminal that hangs up fails the write and asks for the break at once:
+// the break it is, with nothing on standard error.
+TEST_F(ConsoleFixture, AWriteThatFailsWithABreakPendingIsTheBreak) {
+    struct HungUp final : pc::ConsoleOutput {
+        bool write(std::string_view) override {
+            pc::request_break();
+            return false;
+        }
+        bool clear_screen() override { return false; }
+    } gone;
+    pc::Console on_gone(gone, keyboard);
+    ::testing::internal::CaptureStderr();
+    const int code = exit_code_of([&] { on_gone.write("Enter", here()); });
+    EXPECT_EQ(::testing::internal::GetCapturedStderr(), "");
+    EXPECT_EQ(code, pc::EXIT_BREAK);
+    EXPECT_FALSE(pc::break_requested());
 }
 
 TEST_F(ConsoleFixture, MessageOfAFailedWriteDoesNotTryTheConsoleAgain) {

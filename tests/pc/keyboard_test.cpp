@@ -6,6 +6,7 @@
 
 #include <cstdint>
 #include <optional>
+#include <string>
 #include <vector>
 
 namespace {
@@ -80,59 +81,52 @@ TEST(Keyboard, EndOfInputCountsAsAKeyWithoutAFrameLimit) {
     EXPECT_EQ(keyboard.read_byte(), std::nullopt);
 }
 
-TEST(Keyboard, FrameLimitAnswersNoKeyThatOftenThenGivesASyntheticKey) {
-    test::ScriptedKeySource source;
-    source.closes = false;
+TEST(Keyboard, EveryKeyTestTellsTheSourcesHowManyFoundNoKey) {
+    test::ScriptedKeySource first, second;
+    first.closes = second.closes = false;
     pc::Keyboard keyboard;
-    keyboard.add_source(source);
-    keyboard.set_frame_limit(3);
-    ASSERT_TRUE(keyboard.has_frame_limit());
+    keyboard.add_source(first);
+    keyboard.add_source(second);
 
-    for (int i = 0; i < 3; ++i) EXPECT_FALSE(keyboard.key_waiting()) << i;
+    for (int i = 0; i < 3; ++i) EXPECT_FALSE(keyboard.key_waiting());
+    second.type("s");
     EXPECT_TRUE(keyboard.key_waiting());
-    EXPECT_EQ(keyboard.negative_key_tests(), 3U);
-
-    // A key typed now stays in the input: the read takes the synthetic Enter.
-    source.type("q");
-    EXPECT_EQ(keyboard.read_byte(), 13);
-    EXPECT_EQ(keyboard.read_byte(), 'q');
-    EXPECT_EQ(keyboard.negative_key_tests(), 3U);
+    EXPECT_EQ(keyboard.read_byte(), 's');
+    EXPECT_FALSE(keyboard.key_waiting());
+    const std::vector<std::uint64_t> told{0, 1, 2, 3, 3};
+    EXPECT_EQ(first.key_tests_reported, told);
+    EXPECT_EQ(second.key_tests_reported, told);
+    // A key read is not a key test.
+    first.type("f");
+    EXPECT_EQ(keyboard.read_byte(), 'f');
+    EXPECT_EQ(first.key_tests_reported.size(), told.size());
 }
 
-TEST(Keyboard, FrameLimitIgnoresTheEndOfInput) {
-    test::ScriptedKeySource source; // already ended
+// As a PC's: the buffer holds fifteen keys; the rest wait in the source,
+// none lost, none read ahead of their turn, whatever the order of sources.
+TEST(Keyboard, TheBufferHoldsFifteenKeysAndTheRestWaitAtTheirSource) {
+    test::ScriptedKeySource first, second;
+    std::string typed;
+    for (int i = 0; i < 40; ++i) typed += static_cast<char>('A' + i % 26);
+    first.type(typed);
+    second.type("xyz");
     pc::Keyboard keyboard;
-    keyboard.add_source(source);
-    keyboard.set_frame_limit(2);
+    keyboard.add_source(first);
+    keyboard.add_source(second);
 
-    EXPECT_FALSE(keyboard.key_waiting());
-    EXPECT_FALSE(keyboard.key_waiting());
     EXPECT_TRUE(keyboard.key_waiting());
-    EXPECT_EQ(keyboard.read_byte(), 13);
-    EXPECT_EQ(keyboard.read_byte(), std::nullopt);
-}
+    EXPECT_EQ(first.keys.size(), 40U - pc::KEY_BUFFER_KEYS);
+    EXPECT_EQ(second.keys.size(), 3U) << "a full buffer takes nothing from the next source";
+    EXPECT_EQ(first.rooms, (std::vector<std::size_t>{pc::KEY_BUFFER_KEYS}));
 
-TEST(Keyboard, RealKeyEndsTheFramesBeforeTheLimit) {
-    test::ScriptedKeySource source;
-    source.closes = false;
-    pc::Keyboard keyboard;
-    keyboard.add_source(source);
-    keyboard.set_frame_limit(100);
-
-    EXPECT_FALSE(keyboard.key_waiting());
-    EXPECT_FALSE(keyboard.key_waiting());
-    source.extended(0x3B); // F1
-    EXPECT_TRUE(keyboard.key_waiting());
-    EXPECT_EQ(keyboard.negative_key_tests(), 2U);
-    EXPECT_EQ(read_bytes(keyboard, 2), (Bytes{0, 0x3B}));
-}
-
-TEST(Keyboard, BufferedKeyIsReadBeforeTheSyntheticKey) {
-    pc::Keyboard keyboard;
-    keyboard.set_frame_limit(0);
-    EXPECT_TRUE(keyboard.key_waiting());
-    keyboard.push({'r', 0x13});
-    EXPECT_EQ(read_bytes(keyboard, 2), (Bytes{'r', std::nullopt}));
+    std::string read;
+    while (const auto byte = keyboard.read_byte()) read += static_cast<char>(*byte);
+    EXPECT_EQ(read, typed + "xyz");
+    for (const auto& source : {&first, &second})
+        for (const std::size_t room : source->rooms) {
+            EXPECT_GE(room, 1U);
+            EXPECT_LE(room, pc::KEY_BUFFER_KEYS);
+        }
 }
 
 TEST(Keyboard, PendingBreakEndsTheKeyTestAndTheWait) {
@@ -140,7 +134,6 @@ TEST(Keyboard, PendingBreakEndsTheKeyTestAndTheWait) {
     source.closes = false;
     pc::Keyboard keyboard;
     keyboard.add_source(source);
-    keyboard.set_frame_limit(10);
 
     pc::request_break();
     EXPECT_TRUE(keyboard.key_waiting());
@@ -184,7 +177,7 @@ TEST(Keyboard, BlockingReadWaitsOnlyOnSourcesStillOpen) {
 TEST(Keyboard, BlockingReadEndsWhenTheLastSourceEndsWhileWaiting) {
     struct ClosingSource final : pc::KeySource {
         int waits = 0;
-        void poll(std::deque<pc::Keystroke>&) override {}
+        void poll(std::deque<pc::Keystroke>&, std::size_t) override {}
         void wait(int) override { ++waits; }
         bool ended() const override { return waits >= 2; }
     } source;

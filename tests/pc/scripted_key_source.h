@@ -21,6 +21,8 @@ public:
     int waits_before_keys = 0; // polls find nothing until this many waits
     std::vector<int> wait_timeouts_ms;
     int polls = 0;
+    std::vector<std::size_t> rooms;                // the room given at each poll
+    std::vector<std::uint64_t> key_tests_reported; // what each key test said
     static constexpr std::size_t MAX_WAITS = 1000;
 
     ScriptedKeySource& type(std::string_view text) {
@@ -32,11 +34,14 @@ public:
         return *this;
     }
 
-    void poll(std::deque<pc::Keystroke>& into) override {
+    void poll(std::deque<pc::Keystroke>& into, std::size_t room) override {
         ++polls;
+        rooms.push_back(room);
         if (static_cast<int>(wait_timeouts_ms.size()) < waits_before_keys) return;
-        into.insert(into.end(), keys.begin(), keys.end());
-        keys.clear();
+        pc::hand_over(keys, into, room);
+    }
+    void key_test(std::uint64_t keys_not_found) override {
+        key_tests_reported.push_back(keys_not_found);
     }
     void wait(int timeout_ms) override {
         wait_timeouts_ms.push_back(timeout_ms);

@@ -5,6 +5,7 @@
 
 #include "PROGRAMS/demo.h"
 #include "PROGRAMS/program.h"
+#include "host/keys/frame_limit.h"
 #include "pc/machine.h"
 #include "pc/program_exit.h"
 #include "support/test_machine.h"
@@ -14,6 +15,7 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string_view>
 #include <vector>
 
@@ -66,6 +68,8 @@ struct DemoMachine {
     CapturedOutput output;
     pc::Machine machine{clock, display, output};
     std::unique_ptr<DemoEnd> end;
+    // The run's --frames, as the program gets it.
+    std::optional<host::FrameLimitKeys> frame_limit;
 
     explicit DemoMachine(std::uint64_t seed = 1) {
         machine.bind();
@@ -106,7 +110,10 @@ struct DemoMachine {
 
     // Runs the main sequence for `frames` frames; the exit code.
     int run(std::uint64_t frames) {
-        machine.keyboard().set_frame_limit(frames);
+        if (frame_limit)
+            *frame_limit = host::FrameLimitKeys(frames);
+        else
+            machine.keyboard().add_source(frame_limit.emplace(frames));
         try {
             VGAPAN();
         } catch (const pc::ProgramExit& exit) {

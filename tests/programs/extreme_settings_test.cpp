@@ -328,8 +328,8 @@ TEST_P(SettingsTable, RunToAKeyWithinBoundsAndPace) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Extreme, SettingsTable, ::testing::ValuesIn(all_cases()),
-                         [](const ::testing::TestParamInfo<Case>& info) {
-                             return name_of(info.param);
+                         [](const ::testing::TestParamInfo<Case>& test) {
+                             return name_of(test.param);
                          });
 
 } // namespace

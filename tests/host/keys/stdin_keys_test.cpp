@@ -1,6 +1,7 @@
 // Standard input and the terminal, on pseudo-terminals and pipes.
 #include "host/keys/stdin_keys.h"
 #include "host/posix/terminal_mode.h"
+#include "pc/console.h"
 
 #include <gtest/gtest.h>
 
@@ -9,6 +10,7 @@
 #include <fcntl.h>
 #include <pty.h>
 #include <string>
+#include <sys/ioctl.h>
 #include <termios.h>
 #include <thread>
 #include <unistd.h>
@@ -35,7 +37,7 @@ std::vector<std::pair<int, int>> drain(host::StdinKeys& keys, int rounds = 20) {
     std::deque<pc::Keystroke> out;
     for (int i = 0; i < rounds && out.empty(); ++i) {
         keys.wait(20);
-        keys.poll(out);
+        keys.poll(out, pc::KEY_BUFFER_KEYS);
     }
     std::vector<std::pair<int, int>> v;
     for (const auto& k : out) v.emplace_back(k.ascii, k.scan);
@@ -154,13 +156,13 @@ TEST(StdinKeys, EscAloneArrivesAfterThePauseWithoutAnotherKey) {
     pty.type("\x1b");
     std::deque<pc::Keystroke> out;
     keys.wait(0);
-    keys.poll(out);
+    keys.poll(out, pc::KEY_BUFFER_KEYS);
     EXPECT_TRUE(out.empty()); // could still be the start of a sequence
     // The wait returns once the pause is over, well before its own timeout.
     const auto start = std::chrono::steady_clock::now();
     while (out.empty() && std::chrono::steady_clock::now() - start < 2s) {
         keys.wait(1000);
-        keys.poll(out);
+        keys.poll(out, pc::KEY_BUFFER_KEYS);
     }
     const auto waited = std::chrono::steady_clock::now() - start;
     ASSERT_EQ(out.size(), 1U);
@@ -178,10 +180,11 @@ TEST(StdinKeys, APipeGivesItsBytesThenEnds) {
     EXPECT_FALSE(keys.ended());
     ::close(fds[1]);
     std::deque<pc::Keystroke> out;
-    keys.poll(out);
+    keys.poll(out, pc::KEY_BUFFER_KEYS);
     EXPECT_TRUE(out.empty());
     EXPECT_TRUE(keys.ended());
     EXPECT_EQ(keys.read_error(), 0);
+    EXPECT_FALSE(pc::break_requested()) << "the end of a pipe is no hangup";
     ::close(fds[0]);
 }
 
@@ -212,15 +215,85 @@ TEST(StdinKeys, AFileIsReadToItsEndAndABadDescriptorEndsInput) {
     ::lseek(fd, 0, SEEK_SET);
     host::StdinKeys keys(fd, false);
     std::deque<pc::Keystroke> out;
-    while (!keys.ended()) keys.poll(out);
+    while (!keys.ended()) keys.poll(out, pc::KEY_BUFFER_KEYS);
     EXPECT_EQ(out.size(), text.size());
     ::close(fd);
     ::unlink(name);
 
     host::StdinKeys closed(fd, false); // the descriptor is gone now
-    closed.poll(out);
+    closed.poll(out, pc::KEY_BUFFER_KEYS);
     EXPECT_TRUE(closed.ended());
     EXPECT_NE(closed.read_error(), 0);
+}
+
+// Input is taken from the host only as fast as the keyboard takes keys: what
+// waits in a pipe stays there, nothing is dropped, and the source itself never
+// holds more than one read's worth.
+TEST(StdinKeys, APipeIsReadOnlyAsTheKeyboardMakesRoom) {
+    int fds[2];
+    ASSERT_EQ(::pipe(fds), 0);
+    std::string text;
+    for (int i = 0; i < 60000; ++i) text += static_cast<char>('a' + i % 26);
+    ASSERT_EQ(::write(fds[1], text.data(), text.size()), static_cast<ssize_t>(text.size()));
+    auto unread = [&] {
+        int n = -1;
+        ::ioctl(fds[0], FIONREAD, &n);
+        return n;
+    };
+    host::StdinKeys keys(fds[0], false);
+    std::deque<pc::Keystroke> out;
+    keys.poll(out, 3);
+    EXPECT_EQ(out.size(), 3U);
+    const int after_one_read = unread();
+    EXPECT_LT(after_one_read, 60000);
+    EXPECT_GE(after_one_read, 60000 - 4096);
+    keys.poll(out, 0);
+    keys.poll(out, 5);
+    EXPECT_EQ(unread(), after_one_read) << "read again before the keys read last were taken";
+
+    ::close(fds[1]);
+    std::string got;
+    for (const auto& k : out) got += static_cast<char>(k.ascii);
+    out.clear();
+    for (int polls = 0; !keys.ended() && polls < 100000; ++polls) {
+        keys.poll(out, pc::KEY_BUFFER_KEYS);
+        for (const auto& k : out) got += static_cast<char>(k.ascii);
+        out.clear();
+    }
+    EXPECT_EQ(got.size(), text.size());
+    EXPECT_EQ(got, text);
+    ::close(fds[0]);
+}
+
+// A terminal that goes away is a hangup: the break that SIGHUP would give,
+// not a failed read (which would be reported on the very terminal that left).
+TEST(StdinKeys, ATerminalThatHangsUpIsABreakNotAReadError) {
+    int master = -1, slave = -1;
+    ASSERT_EQ(::openpty(&master, &slave, nullptr, nullptr, nullptr), 0);
+    host::TerminalMode mode;
+    ASSERT_TRUE(mode.enter_raw(slave));
+    host::StdinKeys keys(slave, true);
+    pc::clear_break();
+    ASSERT_EQ(::write(master, "ab", 2), 2);
+    std::deque<pc::Keystroke> out;
+    for (int i = 0; i < 100 && out.size() < 2; ++i) {
+        keys.wait(20);
+        keys.poll(out, pc::KEY_BUFFER_KEYS);
+    }
+    EXPECT_EQ(out.size(), 2U);
+    EXPECT_FALSE(pc::break_requested());
+
+    ::close(master);
+    for (int i = 0; i < 100 && !keys.ended(); ++i) {
+        keys.wait(20);
+        keys.poll(out, pc::KEY_BUFFER_KEYS);
+    }
+    EXPECT_TRUE(keys.ended());
+    EXPECT_FALSE(keys.failed());
+    EXPECT_TRUE(pc::break_requested());
+    pc::clear_break();
+    mode.restore();
+    ::close(slave);
 }
 
 } // namespace

@@ -39,13 +39,44 @@ TEST(Signals, ABrokenPipeIsAFailedWriteNotADeath) {
         ::testing::ExitedWithCode(3), "");
 }
 
+// Whoever started the program ignored these (nohup, `trap '' QUIT`): they
+// stay ignored, so none of them half-ends the program. Exit code 7 when all
+// were, and no break was asked for.
+[[noreturn]] void raise_the_ignored_ones() {
+    const int ignored[] = {SIGINT, SIGTERM, SIGHUP, SIGQUIT, SIGUSR1, SIGALRM, SIGPROF};
+    for (const int s : ignored) ::signal(s, SIG_IGN);
+    host::install_signal_handlers();
+    pc::clear_break();
+    for (const int s : ignored) {
+        ::raise(s);
+        struct sigaction now {};
+        ::sigaction(s, nullptr, &now);
+        if (now.sa_handler != SIG_IGN) ::_exit(10);
+    }
+    ::_exit(pc::break_requested() ? 11 : 7);
+}
+
+TEST(Signals, ASignalIgnoredAtTheStartStaysIgnored) {
+    EXPECT_EXIT(raise_the_ignored_ones(), ::testing::ExitedWithCode(7), "");
+    // The others are still taken.
+    EXPECT_EXIT(
+        {
+            ::signal(SIGQUIT, SIG_IGN);
+            host::install_signal_handlers();
+            pc::clear_break();
+            ::raise(SIGTERM);
+            ::_exit(pc::break_requested() ? 7 : 11);
+        },
+        ::testing::ExitedWithCode(7), "");
+}
+
 TEST(Signals, TheTerminalIsPutBackWhenTheProgramDies) {
     int master = -1, slave = -1;
     ASSERT_EQ(::openpty(&master, &slave, nullptr, nullptr, nullptr), 0);
     termios before{};
     ASSERT_EQ(::tcgetattr(slave, &before), 0);
 
-    for (const int fatal : {SIGABRT, SIGSEGV}) {
+    for (const int fatal : {SIGABRT, SIGSEGV, SIGQUIT, SIGPROF, SIGVTALRM}) {
         const pid_t child = ::fork();
         ASSERT_GE(child, 0);
         if (child == 0) {

@@ -101,7 +101,7 @@ TEST(WindowKeys, TheSourceEndsOnlyWhileNoWindowIsOpen) {
     // A key pressed just before the window closed still comes.
     EXPECT_FALSE(keys.ended());
     std::deque<pc::Keystroke> got;
-    keys.poll(got);
+    keys.poll(got, pc::KEY_BUFFER_KEYS);
     ASSERT_EQ(got.size(), 1u);
     EXPECT_EQ(got[0].ascii, 13);
     EXPECT_TRUE(keys.ended());
@@ -120,7 +120,7 @@ TEST(WindowKeys, AWaitEndsWhenTheWindowThreadPushesAKey) {
     window.join();
     EXPECT_LT(waited, std::chrono::seconds(2));
     std::deque<pc::Keystroke> got;
-    keys.poll(got);
+    keys.poll(got, pc::KEY_BUFFER_KEYS);
     EXPECT_EQ(got.size(), 1u);
 }
 
