@@ -298,6 +298,15 @@ function startPage(createModule) {
     failure(text) { showProblem(`vgapan: ${text}`); },
   };
 
+  function showText() {
+    shownMode = { graphics: false, width: 0, height: 0 };
+    $("screen").hidden = false;
+    picture.hidden = true;
+    map.hidden = true;
+    $("p-mode").textContent = "03h, text";
+    fit();
+  }
+
   function showProblem(text) {
     $("problem").textContent = text;
     $("problem").hidden = false;
@@ -311,6 +320,9 @@ function startPage(createModule) {
     $("screen").focus();
     const code = await module.ccall("vgapan_run", "number", [], [], { async: true });
     pending = null;
+    // However it ended (a break leaves the graphics mode standing), the
+    // text screen comes back with the exit code.
+    showText();
     api.exitCode = code;
     api.status = "ended";
     $("ending-text").textContent = `exit code ${code}`;
