@@ -3,8 +3,9 @@
 # - the program's code (PROGRAMS/, vga/) includes only pc/pc.h, its own
 #   headers and the standard library;
 # - pc/ includes nothing of the host or the program;
-# - in host/, only the composition root (main.cpp, backend_factory.*) and the
-#   program's state view (state/program_view.cpp) reach PROGRAMS/ or vga/;
+# - in host/, only the composition roots (main.cpp, backend_factory.*, and
+#   the page's web/main.cpp) and the program's state view
+#   (state/program_view.cpp) reach PROGRAMS/ or vga/;
 # - each host folder includes only the libraries of its own concern: SDL and
 #   X11 in window/, libpng and giflib in files/, CLI11 in app/;
 # - a host folder includes another only where its library links it.
@@ -40,7 +41,7 @@ while IFS= read -r line; do
       folder=${file#host/}; folder=${folder%%/*}
       case "$header" in
         PROGRAMS/*|vga/*)
-          [ "$file" = host/state/program_view.cpp ] ||
+          [ "$file" = host/state/program_view.cpp ] || [ "$file" = host/web/main.cpp ] ||
             fail "$file includes $header: only the composition root and state/program_view.cpp read the program" ;;
         SDL*|X11/*)
           [ "$folder" = window ] || fail "$file includes $header: only host/window/ uses SDL and X11" ;;

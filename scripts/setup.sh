@@ -7,7 +7,10 @@ packages=(
   build-essential g++ clang cmake ninja-build pkg-config clang-format
   libgtest-dev libgmock-dev libbenchmark-dev libcli11-dev libpng-dev libsdl2-dev libx11-dev libgif-dev
   libclang-rt-14-dev tmux xvfb xauth xdotool x11-apps
+  emscripten node-acorn nodejs chromium-headless-shell
 )
+# npm comes with some builds of nodejs and as a package of its own with Debian's.
+command -v npm >/dev/null || packages+=(npm)
 
 missing=()
 for p in "${packages[@]}"; do

@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Sets up, builds and runs every test: the release build with GCC, a Clang
 # build (warnings are errors under both), and the whole suite again under
-# AddressSanitizer and UndefinedBehaviorSanitizer.
+# AddressSanitizer and UndefinedBehaviorSanitizer, then the web page's tests
+# in headless Chromium.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 scripts/setup.sh
@@ -77,3 +78,7 @@ cmake --build --preset clang
 cmake --preset sanitize
 cmake --build --preset sanitize
 run_suite sanitize
+
+# The web page, built with Emscripten and run in headless Chromium against
+# the native build's dumps.
+scripts/web.sh test

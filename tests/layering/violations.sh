@@ -24,6 +24,8 @@ cases=(
   "host/terminal/cells.cpp|#include \"host/window/layout.h\"|host/terminal/ does not use host/window/"
   "host/posix/signals.cpp|#include \"host/terminal/terminal_display.h\"|host/posix/ does not use host/terminal/"
   "host/keys/key_decoder.cpp|#include \"host/backend_factory.h\"|does not reach the composition root"
+  "host/web/page_display.cpp|#include \"PROGRAMS/demo.h\"|only the composition root"
+  "host/web/page_clock.cpp|#include \"host/app/options.h\"|host/web/ does not use host/app/"
 )
 
 copy_tree() {

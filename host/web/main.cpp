@@ -1,0 +1,190 @@
+// The page's composition root: the emulated PC with the page's clock,
+// display, text screen and keys, run once per press of the page's start
+// button, and the functions the page script calls to look at it.
+
+#include "PROGRAMS/program.h"
+#include "host/state/demo_state.h"
+#include "host/state/program_view.h"
+#include "host/web/page_clock.h"
+#include "host/web/page_console.h"
+#include "host/web/page_display.h"
+#include "host/web/url_options.h"
+#include "pc/machine.h"
+#include "pc/program_exit.h"
+
+#include <emscripten.h>
+
+#include <exception>
+#include <string>
+#include <utility>
+#include <vector>
+
+namespace {
+
+constexpr int EXIT_HOST_FAILURE = 1;
+constexpr std::uint8_t KEY_ENTER = 13;
+constexpr std::size_t TRACES_ANSWER = 5; // answered by one key, without Enter
+
+EM_JS(void, page_failure, (const char* text), { Module.vgapanPage.failure(UTF8ToString(text)); });
+
+std::vector<std::pair<std::string, std::string>> parameters;
+web::PageOptions options;
+
+// While a run is under way; state() and vram() read it live.
+pc::Machine* running = nullptr;
+
+// What the demo left when it went back to text mode, as the native
+// end-of-demo dumps take it.
+struct Snapshot {
+    std::string state;
+    std::vector<unsigned char> vram;
+    pc::Frame frame;
+    bool has_frame = false;
+};
+Snapshot snapshot;
+
+void take_snapshot(pc::Machine& machine) {
+    snapshot.state = host::state_json(host::capture_demo_state(machine, host::program_view()));
+    snapshot.vram = host::vram_image(machine.vga().memory());
+    const pc::VgaAdapter& vga = machine.vga();
+    snapshot.has_frame = vga.has_frame() || machine.mode_info().graphics;
+    if (snapshot.has_frame)
+        snapshot.frame = vga.has_frame() ? vga.last_frame() : host::picture_now(vga);
+}
+
+// The answers as the keys a person types for them: each line answer ends
+// with Enter, the traces question takes its key alone (Enter when empty).
+void push_answer_keys(pc::Keyboard& keyboard, const std::vector<std::string>& answers) {
+    for (std::size_t i = 0; i < answers.size(); ++i) {
+        for (const char c : answers[i]) keyboard.push({static_cast<std::uint8_t>(c), 0});
+        if (i != TRACES_ANSWER || answers[i].empty()) keyboard.push({KEY_ENTER, 0x1C});
+    }
+}
+
+int run_demo() {
+    RESETPROGRAMSTATE();
+    pc::clear_break();
+    web::PageClock clock;
+    web::PageDisplay display(options.map);
+    web::PageOutput output;
+    pc::Machine machine(clock, display, output);
+    machine.bind();
+    machine.vga().set_panning_latch(options.panning_per_line ? pc::PanningLatch::PerLine
+                                                             : pc::PanningLatch::PerFrame);
+    web::PageKeys keys;
+    machine.keyboard().add_source(keys);
+    // Keys are typed on the page, by a person or by the link's answers.
+    machine.console().set_echo(true);
+    if (options.seed) machine.set_fixed_seed(*options.seed);
+    if (options.frames) machine.keyboard().set_frame_limit(*options.frames);
+    if (options.answers) push_answer_keys(machine.keyboard(), *options.answers);
+
+    bool snapshot_taken = false;
+    machine.set_leaving_graphics_hook([&] {
+        take_snapshot(machine);
+        snapshot_taken = true;
+    });
+    running = &machine;
+    int code = 0;
+    try {
+        VGAPAN();
+    } catch (const pc::ProgramExit& exit) {
+        code = exit.code;
+    } catch (const std::exception& e) {
+        page_failure(e.what());
+        code = EXIT_HOST_FAILURE;
+    }
+    // A run that ended before the demo (a break in the dialogue) leaves what
+    // there is at its end.
+    if (!snapshot_taken) take_snapshot(machine);
+    running = nullptr;
+    return code;
+}
+
+const std::string& live_state() {
+    static std::string json;
+    if (!running) return snapshot.state;
+    json = host::state_json(host::capture_demo_state(*running, host::program_view()));
+    return json;
+}
+
+const std::vector<unsigned char>& live_vram() {
+    static std::vector<unsigned char> bytes;
+    if (!running) return snapshot.vram;
+    bytes = host::vram_image(running->vga().memory());
+    return bytes;
+}
+
+// The last graphics frame on the screen: while the demo runs, the adapter's;
+// once it has ended, the one it ended with.
+const pc::Frame* last_graphics_frame() {
+    if (running) return running->vga().has_frame() ? &running->vga().last_frame() : nullptr;
+    return snapshot.has_frame ? &snapshot.frame : nullptr;
+}
+
+} // namespace
+
+extern "C" {
+
+EMSCRIPTEN_KEEPALIVE void vgapan_add_parameter(const char* name, const char* value) {
+    parameters.emplace_back(name, value);
+}
+
+// "" when the parameters are good, else what is wrong with the first bad one.
+EMSCRIPTEN_KEEPALIVE const char* vgapan_check_parameters() {
+    static std::string problem;
+    problem.clear();
+    if (auto parsed = web::parse_page_options(parameters, problem)) options = std::move(*parsed);
+    return problem.c_str();
+}
+
+// Runs the program once; the page awaits its exit code.
+EMSCRIPTEN_KEEPALIVE int vgapan_run() {
+    return run_demo();
+}
+
+// Ctrl+Break: ends the program as the native console's break does.
+EMSCRIPTEN_KEEPALIVE void vgapan_break() {
+    pc::request_typed_break();
+}
+
+EMSCRIPTEN_KEEPALIVE const char* vgapan_state() {
+    return live_state().c_str();
+}
+
+EMSCRIPTEN_KEEPALIVE const unsigned char* vgapan_vram() {
+    const auto& bytes = live_vram();
+    return bytes.empty() ? nullptr : bytes.data();
+}
+
+EMSCRIPTEN_KEEPALIVE int vgapan_vram_size() {
+    return static_cast<int>(live_vram().size());
+}
+
+// The last graphics frame: its size (0 when there is none), its attribute
+// indices one byte a pixel, and its palette as sixteen R, G, B triples.
+EMSCRIPTEN_KEEPALIVE int vgapan_frame_width() {
+    const pc::Frame* f = last_graphics_frame();
+    return f ? f->width : 0;
+}
+EMSCRIPTEN_KEEPALIVE int vgapan_frame_height() {
+    const pc::Frame* f = last_graphics_frame();
+    return f ? f->height : 0;
+}
+EMSCRIPTEN_KEEPALIVE const std::uint8_t* vgapan_frame_indices() {
+    const pc::Frame* f = last_graphics_frame();
+    return f ? f->pixels.data() : nullptr;
+}
+EMSCRIPTEN_KEEPALIVE const std::uint8_t* vgapan_frame_palette() {
+    static std::uint8_t rgb[48];
+    const pc::Frame* f = last_graphics_frame();
+    if (!f) return nullptr;
+    for (std::size_t i = 0; i < 16; ++i) {
+        rgb[3 * i] = f->palette[i].r;
+        rgb[3 * i + 1] = f->palette[i].g;
+        rgb[3 * i + 2] = f->palette[i].b;
+    }
+    return rgb;
+}
+
+} // extern "C"

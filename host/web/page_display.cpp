@@ -1,0 +1,75 @@
+#include "host/web/page_display.h"
+
+#include "host/state/program_view.h"
+
+#include <emscripten.h>
+
+#include <algorithm>
+
+namespace {
+
+EM_JS(void, page_mode_changed,
+      (int mode, int graphics, int width, int height, int lines_per_row, double refresh_hz), {
+          Module.vgapanPage.modeChanged(mode, !!graphics, width, height, lines_per_row, refresh_hz);
+      });
+
+EM_JS(void, page_present,
+      (const void* pixels, int width, int height, double number, int start_address, int pel_panning,
+       int bytes_per_line, const void* map, int map_width, int map_height),
+      {
+          Module.vgapanPage.present(pixels, width, height, number, start_address, pel_panning,
+                                    bytes_per_line, map, map_width, map_height);
+      });
+
+// Canvas image data is R, G, B, A in memory order: on a little-endian
+// machine the 32-bit pixel 0xAABBGGRR, the host's XRGB with red and blue
+// swapped.
+host::XrgbPalette rgba_palette(const pc::Palette16& palette) {
+    host::XrgbPalette colours = host::xrgb_palette(palette);
+    for (std::uint32_t& c : colours) c = (c & 0xFF00FF00u) | (c & 0xFFu) << 16 | (c >> 16 & 0xFFu);
+    return colours;
+}
+
+} // namespace
+
+namespace web {
+
+void PageDisplay::mode_changed(const pc::ModeInfo& info) {
+    page_mode_changed(info.mode, info.graphics ? 1 : 0, info.width, info.height,
+                      info.scan_lines_per_row, info.refresh_hz);
+}
+
+void PageDisplay::present(const pc::Frame& frame, const pc::VideoMemory& memory) {
+    const host::XrgbPalette colours = rgba_palette(frame.palette);
+    picture_.resize(frame.pixels.size());
+    host::indices_to_xrgb(frame.pixels.data(), frame.pixels.size(), colours, picture_.data());
+    if (map_) render_map(memory, frame.bytes_per_line, colours);
+    page_present(picture_.data(), frame.width, frame.height, static_cast<double>(frame.number),
+                 frame.start_address, frame.pel_panning, frame.bytes_per_line,
+                 map_ ? map_picture_.data() : nullptr, map_width_, map_height_);
+}
+
+void PageDisplay::render_map(const pc::VideoMemory& memory, int bytes_per_line,
+                             const host::XrgbPalette& colours) {
+    const host::VirtualScreenSize screen = host::program_virtual_screen();
+    if (bytes_per_line <= 0 || screen.width <= 0) {
+        map_width_ = map_height_ = 0;
+        return;
+    }
+    // The virtual screen as far as one plane holds it.
+    const int bytes = std::min(bytes_per_line, screen.width / 8);
+    map_width_ = 8 * bytes;
+    map_height_ = std::min(screen.height, static_cast<int>(pc::PLANE_SIZE) / bytes_per_line);
+    map_picture_.resize(static_cast<std::size_t>(map_width_) * map_height_);
+    row_cells_.resize(static_cast<std::size_t>(bytes));
+    for (int r = 0; r < map_height_; ++r) {
+        const std::size_t base = static_cast<std::size_t>(r) * bytes_per_line;
+        // A line past the end of the plane goes on at its start.
+        for (int b = 0; b < bytes; ++b)
+            row_cells_[b] = memory.cells[(base + static_cast<std::size_t>(b)) % pc::PLANE_SIZE];
+        host::planar_to_xrgb(row_cells_.data(), 0, map_width_, colours,
+                             map_picture_.data() + static_cast<std::size_t>(r) * map_width_);
+    }
+}
+
+} // namespace web

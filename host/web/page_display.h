@@ -1,0 +1,33 @@
+// The emulated display on the page: each retrace's frame as RGBA bytes (and,
+// with the map, the whole virtual screen) handed to the page script, which
+// puts the newest on the canvas at its next animation frame.
+#pragma once
+
+#include "host/pixels/frame_pixels.h"
+#include "pc/display.h"
+
+#include <cstdint>
+#include <vector>
+
+namespace web {
+
+class PageDisplay final : public pc::Display {
+public:
+    explicit PageDisplay(bool map) : map_(map) {}
+
+    void mode_changed(const pc::ModeInfo& info) override;
+    void present(const pc::Frame& frame, const pc::VideoMemory& memory) override;
+
+private:
+    void render_map(const pc::VideoMemory& memory, int bytes_per_line,
+                    const host::XrgbPalette& colours);
+
+    bool map_;
+    std::vector<std::uint32_t> picture_; // RGBA bytes, as canvas image data holds them
+    std::vector<std::uint32_t> map_picture_;
+    std::vector<std::uint32_t> row_cells_;
+    int map_width_ = 0;
+    int map_height_ = 0;
+};
+
+} // namespace web

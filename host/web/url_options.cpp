@@ -1,0 +1,95 @@
+#include "host/web/url_options.h"
+
+#include <charconv>
+#include <set>
+#include <string_view>
+
+namespace web {
+namespace {
+
+constexpr const char* KNOWN = "seed, frames, panning, map, answers";
+
+// A whole number from 0 to 2^64 - 1, digits only: no sign, no blanks.
+std::optional<std::uint64_t> parse_count(std::string_view text) {
+    std::uint64_t value = 0;
+    const char* const end = text.data() + text.size();
+    if (text.empty() || text.front() < '0' || text.front() > '9') return std::nullopt;
+    const auto [stop, error] = std::from_chars(text.data(), end, value);
+    if (error != std::errc{} || stop != end) return std::nullopt;
+    return value;
+}
+
+bool parse_number(const std::string& name, const std::string& value,
+                  std::optional<std::uint64_t>& into, std::string& problem) {
+    into = parse_count(value);
+    if (into) return true;
+    problem = name + ": '" + value + "' is not a whole number from 0 to 18446744073709551615";
+    return false;
+}
+
+} // namespace
+
+std::optional<std::vector<std::string>> split_answers(const std::string& text,
+                                                      std::string& problem) {
+    std::vector<std::string> answers(1);
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        const char c = text[i];
+        if (c == ',') {
+            answers.emplace_back();
+        } else if (c != '\\') {
+            answers.back() += c;
+        } else if (i + 1 < text.size() && (text[i + 1] == ',' || text[i + 1] == '\\')) {
+            answers.back() += text[++i];
+        } else {
+            problem = "answers: a backslash is written \\\\ and a comma within an answer \\,";
+            return std::nullopt;
+        }
+    }
+    if (answers.size() > ANSWER_COUNT) {
+        problem = "answers: " + std::to_string(answers.size()) +
+                  " answers given; the dialogue asks " + std::to_string(ANSWER_COUNT) +
+                  " questions";
+        return std::nullopt;
+    }
+    return answers;
+}
+
+std::optional<PageOptions>
+parse_page_options(const std::vector<std::pair<std::string, std::string>>& parameters,
+                   std::string& problem) {
+    PageOptions options;
+    std::set<std::string> seen;
+    for (const auto& [name, value] : parameters) {
+        if (!seen.insert(name).second) {
+            problem = name + ": given more than once";
+            return std::nullopt;
+        }
+        if (name == "seed") {
+            if (!parse_number(name, value, options.seed, problem)) return std::nullopt;
+        } else if (name == "frames") {
+            if (!parse_number(name, value, options.frames, problem)) return std::nullopt;
+        } else if (name == "panning") {
+            if (value != "frame" && value != "line") {
+                problem = "panning: '" + value + "' is not one of frame, line";
+                return std::nullopt;
+            }
+            options.panning_per_line = value == "line";
+        } else if (name == "map") {
+            // A flag, as on the command line: "?map" (or "map=").
+            if (!value.empty()) {
+                problem = "map: takes no value";
+                return std::nullopt;
+            }
+            options.map = true;
+        } else if (name == "answers") {
+            options.answers = split_answers(value, problem);
+            if (!options.answers) return std::nullopt;
+        } else {
+            problem = "'" + name + "' is not a parameter of this page; it takes " + KNOWN;
+            return std::nullopt;
+        }
+    }
+    return options;
+}
+
+} // namespace web

@@ -1,0 +1,71 @@
+#!/usr/bin/env bash
+# The demonstration in a web page.
+#   scripts/web.sh              builds the site into build-web/site/
+#   scripts/web.sh serve [PORT] builds it and serves it on 127.0.0.1 (default port 8080)
+#   scripts/web.sh test         builds it and runs the browser tests (headless Chromium)
+#   scripts/web.sh bench        the page's figures: wasm against native frame time, page
+#                               weight, navigation to first picture, main-thread busy share
+set -euo pipefail
+cd "$(dirname "$0")/.."
+root=$PWD
+site=$root/build-web/site
+
+build() {
+    scripts/setup.sh
+    # Debian's emscripten finds its JavaScript modules (acorn) only here.
+    export NODE_PATH=/usr/share/nodejs
+    emcmake cmake -S host/web -B build-web/cmake -G Ninja >/dev/null 2>&1 ||
+        emcmake cmake -S host/web -B build-web/cmake -G Ninja
+    cmake --build build-web/cmake
+    mkdir -p "$site"
+    cp host/web/page/index.html host/web/page/style.css host/web/page/page.js \
+       host/web/page/png.js build-web/cmake/vgapan.js build-web/cmake/vgapan.wasm "$site/"
+    echo "web.sh: the page is in ${site#"$root"/}/" >&2
+}
+
+case "${1:-build}" in
+build)
+    build ;;
+serve)
+    port=${2:-8080}
+    build
+    echo "Serving http://127.0.0.1:$port/ (Ctrl+C stops)"
+    exec python3 -m http.server "$port" --bind 127.0.0.1 --directory "$site" ;;
+test)
+    build
+    # The native build writes the dumps the page's must equal.
+    cmake --preset default >/dev/null
+    cmake --build --preset default --target vgapan
+    (cd tests/web && npm ci --no-audit --no-fund --silent)
+    VGAPAN_SITE=$site VGAPAN_NATIVE=$root/build/vgapan \
+        node --test --test-concurrency=1 --test-reporter=spec tests/web/ ;;
+bench)
+    build
+    cmake --build build-web/cmake --target web_frame_time
+    # The same source natively, as the native build compiles it.
+    c++ -std=c++20 -O2 -DNDEBUG -I. bench/web_frame_time.cpp pc/*.cpp vga/*.cpp PROGRAMS/*.cpp \
+        -o build-web/native_frame_time
+    (cd tests/web && npm ci --no-audit --no-fund --silent)
+    frames=20000
+    echo "== One demo frame, 20 slugs, mode 0Dh, virtual clock ($frames frames, three rounds) =="
+    for round in 1 2 3; do
+        native=$(build-web/native_frame_time $frames)
+        wasm=$(node build-web/cmake/web_frame_time.js $frames)
+        awk -v n="$native" -v w="$wasm" -v r="$round" 'BEGIN {
+            printf "round %d: native %.1f us, wasm (node) %.1f us, ratio %.2f (target <= 2)\n",
+                   r, 1000 * n, 1000 * w, w / n }'
+    done
+    echo "== Page weight, gzip -9 =="
+    total=0
+    for f in index.html style.css page.js png.js vgapan.js vgapan.wasm; do
+        size=$(gzip -9c "$site/$f" | wc -c)
+        total=$((total + size))
+        printf '%-12s %7d bytes\n' "$f" "$size"
+    done
+    printf 'total        %7d bytes = %d KB (target <= 250 KB)\n' "$total" $((total / 1024))
+    echo "== In headless Chromium =="
+    node tests/web/figures.mjs "$site" ;;
+*)
+    echo "usage: scripts/web.sh [build | serve [PORT] | test | bench]" >&2
+    exit 2 ;;
+esac

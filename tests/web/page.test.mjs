@@ -1,0 +1,86 @@
+// The page in headless Chromium against the native build. VGAPAN_SITE is the
+// built site, VGAPAN_NATIVE the native vgapan.
+import assert from "node:assert/strict";
+import { after, before, describe, test } from "node:test";
+import { mkdir, writeFile } from "node:fs/promises";
+import { join } from "node:path";
+import { launchBrowser, openPage, typeAnswers, waitForStatus } from "./browser.mjs";
+import { nativeRun } from "./native.mjs";
+import { decodePalettePng } from "./png.mjs";
+import { serveSite } from "./server.mjs";
+
+const site = process.env.VGAPAN_SITE;
+const native = process.env.VGAPAN_NATIVE;
+const shots = process.env.VGAPAN_SHOTS ?? join(site, "..", "screenshots");
+let browser;
+let server;
+
+before(async () => {
+  assert.ok(site && native, "VGAPAN_SITE and VGAPAN_NATIVE must be set (scripts/web.sh test)");
+  server = await serveSite(site);
+  browser = await launchBrowser();
+});
+after(async () => {
+  await browser?.close();
+  server?.close();
+});
+
+async function pageDumps(page) {
+  return page.evaluate(async () => ({
+    state: window.vgapan.state(),
+    vram: Array.from(window.vgapan.vram()),
+    png: await window.vgapan.lastFrame(),
+    exitCode: window.vgapan.exitCode,
+  }));
+}
+
+function pngFromDataUrl(url) {
+  assert.match(url, /^data:image\/png;base64,/);
+  return Buffer.from(url.slice(url.indexOf(",") + 1), "base64");
+}
+
+async function assertSameAsNative(page, run) {
+  await waitForStatus(page, "ended");
+  const got = await pageDumps(page);
+  const want = await nativeRun(native, run);
+  assert.equal(got.exitCode, 0);
+  assert.equal(got.state, want.state);
+  assert.ok(Buffer.from(got.vram).equals(want.vram), "vram() differs from --dump-vram");
+  // Compressed by another encoder, so compared as images.
+  const image = decodePalettePng(pngFromDataUrl(got.png));
+  const wanted = decodePalettePng(want.png);
+  for (const field of ["width", "height", "bitDepth", "colourType", "palette"])
+    assert.equal(image[field], wanted[field], field);
+  assert.ok(image.indices.equals(wanted.indices), "lastFrame() pixels differ from --screenshot");
+  assert.deepEqual(page.errors, []);
+}
+
+// seed, frames, the seven answers; what each run shows.
+const RUNS = [
+  { name: "mode 0Dh", seed: 42, frames: 300, answers: ["3", "7", "6", "10", "20", "n", "1"] },
+  { name: "mode 10h", seed: 7, frames: 250, answers: ["2", "9", "8", "12", "8", "n", "2"] },
+  { name: "mode 12h", seed: 1234, frames: 200, answers: ["5", "12", "10", "30", "4", "n", "3"] },
+  { name: "traces", seed: 99, frames: 400, answers: ["4", "5", "5", "20", "12", "y", "2"] },
+  // Empty, out of range and malformed answers all fall back to the defaults.
+  { name: "defaults", seed: 5, frames: 150, answers: ["", "0", "x7", "", "99", "", "4"] },
+];
+
+describe("typed answers give the native build's dumps", () => {
+  for (const run of RUNS) {
+    test(run.name, async () => {
+      const page = await openPage(browser, server.url, `seed=${run.seed}&frames=${run.frames}`);
+      await waitForStatus(page, "dialogue");
+      await typeAnswers(page, run.answers);
+      await assertSameAsNative(page, run);
+      await page.close();
+    });
+  }
+
+  test("answers in the address, a comma within one escaped", async () => {
+    const run = { seed: 3, frames: 120, answers: ["2,5", "", "8", "", "", "y", "3"] };
+    const answers = encodeURIComponent(run.answers.map((a) => a.replace(/\\/g, "\\\\").replace(/,/g, "\\,")).join(","));
+    const page = await openPage(browser, server.url, `seed=${run.seed}&frames=${run.frames}&answers=${answers}`);
+    await assertSameAsNative(page, run);
+    await page.close();
+  });
+});

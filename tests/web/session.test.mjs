@@ -1,0 +1,238 @@
+// The page as a visitor uses it: ending the demo, bad addresses, pacing,
+// a hidden tab, and how it looks. VGAPAN_SITE is the built site.
+import assert from "node:assert/strict";
+import { after, before, describe, test } from "node:test";
+import { mkdir } from "node:fs/promises";
+import { join } from "node:path";
+import { launchBrowser, openPage, waitForStatus } from "./browser.mjs";
+import { serveSite } from "./server.mjs";
+
+const site = process.env.VGAPAN_SITE;
+const shots = join(site, "..", "screenshots");
+const DEFAULTS = "answers=" + encodeURIComponent(",,,,,,");
+let browser;
+let server;
+
+before(async () => {
+  assert.ok(site, "VGAPAN_SITE must be set (scripts/web.sh test)");
+  server = await serveSite(site);
+  browser = await launchBrowser();
+});
+after(async () => {
+  await browser?.close();
+  server?.close();
+});
+
+// A page whose demo is running with the default answers and `query`.
+async function runningPage(query = "") {
+  const page = await openPage(browser, server.url, [query, DEFAULTS].filter(Boolean).join("&"));
+  await waitForStatus(page, "running");
+  // At least one frame on the canvas.
+  await page.waitForFunction(() => window.vgapan.framesDrawn > 0);
+  return page;
+}
+
+function visible(page, selector) {
+  return page.$eval(selector, (e) => !e.hidden && e.getBoundingClientRect().width > 0);
+}
+
+describe("ending the demo", () => {
+  const ENDINGS = [
+    { name: "any key", keys: ["x"], code: 0 },
+    { name: "Ctrl+C", keys: ["Control", "c"], code: 255 },
+    { name: "Ctrl+Break", keys: ["Control", "Pause"], code: 255 },
+  ];
+  for (const ending of ENDINGS) {
+    test(`${ending.name} ends a running demo with ${ending.code}`, async () => {
+      const page = await runningPage("seed=1");
+      for (const k of ending.keys) await page.keyboard.down(k);
+      for (const k of [...ending.keys].reverse()) await page.keyboard.up(k);
+      await waitForStatus(page, "ended");
+      assert.equal(await page.evaluate(() => window.vgapan.exitCode), ending.code);
+      // The text screen is back, with the exit code and a way to run again.
+      assert.ok(await visible(page, "#screen"));
+      assert.ok(!(await visible(page, "#picture")));
+      assert.equal(await page.$eval("#ending-text", (e) => e.textContent), `exit code ${ending.code}`);
+      assert.ok(await visible(page, "#again"));
+      assert.deepEqual(page.errors, []);
+      await page.close();
+    });
+  }
+
+  test("a break in the dialogue is echoed and ends with 255", async () => {
+    const page = await openPage(browser, server.url, "seed=1");
+    await waitForStatus(page, "dialogue");
+    await page.keyboard.type("12");
+    await page.keyboard.down("Control");
+    await page.keyboard.press("c");
+    await page.keyboard.up("Control");
+    await waitForStatus(page, "ended");
+    assert.equal(await page.evaluate(() => window.vgapan.exitCode), 255);
+    assert.match(await page.$eval("#screen", (e) => e.textContent), /\[3\]: 12\^C/);
+    await page.close();
+  });
+
+  test("run again starts the dialogue anew and the demo runs to its end again", async () => {
+    const page = await openPage(browser, server.url, `seed=8&frames=30&${DEFAULTS}`);
+    await waitForStatus(page, "ended");
+    const first = await page.evaluate(() => window.vgapan.state());
+    await page.click("#again");
+    await waitForStatus(page, "ended");
+    assert.equal(await page.evaluate(() => window.vgapan.exitCode), 0);
+    assert.equal(await page.evaluate(() => window.vgapan.state()), first);
+    await page.close();
+  });
+});
+
+describe("bad address parameters are named on the page", () => {
+  const BAD = [
+    ["seed=-1", "seed: '-1' is not a whole number from 0 to 18446744073709551615"],
+    ["frames=18446744073709551616", "frames: '18446744073709551616' is not a whole number"],
+    ["frames=", "frames: '' is not a whole number"],
+    ["panning=sideways", "panning: 'sideways' is not one of frame, line"],
+    ["map=yes", "map: takes no value"],
+    ["seed=1&seed=2", "seed: given more than once"],
+    ["colour=red", "'colour' is not a parameter of this page; it takes seed, frames, panning, map, answers"],
+    ["answers=1,2,3,4,5,6,7,8", "answers: 8 answers given; the dialogue asks 7 questions"],
+    [`answers=${encodeURIComponent("a\\b")}`, "answers: a backslash is written \\\\ and a comma within an answer \\,"],
+  ];
+  for (const [query, message] of BAD) {
+    test(query, async () => {
+      const page = await openPage(browser, server.url, query);
+      await waitForStatus(page, "ended");
+      assert.ok(await visible(page, "#problem"));
+      const shown = await page.$eval("#problem", (e) => e.textContent);
+      assert.ok(shown.includes(`vgapan: ${message}`), shown);
+      assert.equal(await page.evaluate(() => window.vgapan.exitCode), 2);
+      assert.deepEqual(page.errors, []);
+      await page.close();
+    });
+  }
+
+  test("the good ones start the dialogue", async () => {
+    const page = await openPage(browser, server.url, "seed=18446744073709551615&frames=0&panning=line&map");
+    await waitForStatus(page, "dialogue");
+    assert.ok(!(await visible(page, "#problem")));
+    await page.close();
+  });
+});
+
+// Frame numbers and page times of the frames presented over at least
+// `ms` of page time, with the animation frames counted meanwhile.
+async function measure(page, ms) {
+  const cdp = await page.createCDPSession();
+  await cdp.send("Performance.enable");
+  const task = async () =>
+    (await cdp.send("Performance.getMetrics")).metrics.find((m) => m.name === "TaskDuration").value;
+  const taskBefore = await task();
+  const result = await page.evaluate((span) => new Promise((resolve) => {
+    const first = window.vgapan.frame;
+    let animationFrames = 0;
+    const tick = () => {
+      animationFrames++;
+      const last = window.vgapan.frame;
+      if (last.at - first.at >= span) resolve({ first, last, animationFrames, ms: performance.now() - first.at });
+      else requestAnimationFrame(tick);
+    };
+    requestAnimationFrame(tick);
+  }), ms);
+  result.busy = (await task() - taskBefore) / (result.ms / 1000);
+  await cdp.detach();
+  return result;
+}
+
+describe("pacing", () => {
+  for (const [mode, answer, hz] of [["0Dh", "1", 70.086], ["12h", "3", 59.94]]) {
+    test(`mode ${mode} runs at ${hz} Hz over three seconds at 60 frames a second`, async () => {
+      const page = await openPage(browser, server.url, `seed=2&answers=${encodeURIComponent(`,,,,,,${answer}`)}`);
+      await waitForStatus(page, "running");
+      await page.waitForFunction(() => window.vgapan.frame !== null);
+      const m = await measure(page, 3000);
+      const rate = ((m.last.number - m.first.number) * 1000) / (m.last.at - m.first.at);
+      const fps = (m.animationFrames * 1000) / m.ms;
+      console.log(`# pacing ${mode}: ${rate.toFixed(3)} Hz emulated (${hz}), page at ${fps.toFixed(1)} fps, ` +
+        `main thread busy ${(100 * m.busy).toFixed(1)} %`);
+      assert.ok(Math.abs(fps - 60) < 3, `the page ran at ${fps} frames a second, not 60`);
+      assert.ok(Math.abs(rate / hz - 1) < 0.01, `${rate} Hz is not within 1 % of ${hz} Hz`);
+      await page.close();
+    });
+  }
+});
+
+describe("a hidden tab", () => {
+  // Frozen, as a browser freezes a background tab: no script runs, timers
+  // wait. When it comes back the demo goes on from where it was.
+  test("a frozen page does not make up for the frozen time", async () => {
+    const page = await runningPage("seed=4");
+    const cdp = await page.createCDPSession();
+    const before = await page.evaluate(() => ({ frame: window.vgapan.frame.number,
+      demo: JSON.parse(window.vgapan.state()).frames, at: performance.now(), dropped: window.vgapan.droppedMs() }));
+    await cdp.send("Page.setWebLifecycleState", { state: "frozen" });
+    const FROZEN_MS = 1500;
+    await new Promise((r) => setTimeout(r, FROZEN_MS));
+    await cdp.send("Page.setWebLifecycleState", { state: "active" });
+    // Active again is not yet shown: the tab comes to the front.
+    await cdp.send("Emulation.setFocusEmulationEnabled", { enabled: true });
+    // Some frames after coming back.
+    await page.waitForFunction((n) => window.vgapan.frame.number > n + 20, {}, before.frame);
+    const back = await page.evaluate(() => ({ frame: window.vgapan.frame.number,
+      demo: JSON.parse(window.vgapan.state()).frames, at: performance.now(), dropped: window.vgapan.droppedMs() }));
+    const shownMs = back.at - before.at - (back.dropped - before.dropped);
+    // At most the frames of the time shown, give or take a few; never the frozen time's.
+    const HZ = 70.086;
+    assert.ok(back.dropped - before.dropped >= FROZEN_MS - 300, `only ${back.dropped - before.dropped} ms dropped`);
+    assert.ok(back.frame - before.frame <= (shownMs * HZ) / 1000 + 5,
+      `${back.frame - before.frame} frames in ${shownMs} ms shown`);
+    assert.ok(back.demo - before.demo <= back.frame - before.frame + 2);
+    await cdp.detach();
+    await page.close();
+  });
+
+  // Hidden, as the tab behind another, whose timers still run (slowly): the
+  // page's own visibility is what the clock follows. Simulated here, as
+  // headless Chromium has no tab in front of another.
+  test("a hidden page waits and goes on when shown", async () => {
+    const page = await runningPage("seed=4");
+    const setHidden = (hidden) => page.evaluate((h) => {
+      Object.defineProperty(document, "hidden", { configurable: true, get: () => h });
+      Object.defineProperty(document, "visibilityState", { configurable: true, get: () => (h ? "hidden" : "visible") });
+      document.dispatchEvent(new Event("visibilitychange"));
+    }, hidden);
+    await setHidden(true);
+    const hidden = await page.evaluate(() => window.vgapan.frame.number);
+    // A second of page time while hidden: at most the frame under way comes.
+    await page.evaluate(() => new Promise((r) => setTimeout(r, 1000)));
+    const stillHidden = await page.evaluate(() => window.vgapan.frame.number);
+    assert.ok(stillHidden - hidden <= 1, `${stillHidden - hidden} frames while hidden`);
+    await setHidden(false);
+    await page.waitForFunction((n) => window.vgapan.frame.number > n + 10, {}, stillHidden);
+    await page.close();
+  });
+});
+
+describe("how the page looks", () => {
+  test("a screenshot during the demo, with the map", async () => {
+    const page = await runningPage("seed=42&map");
+    await page.waitForFunction(() => window.vgapan.framesDrawn > 60);
+    await mkdir(shots, { recursive: true });
+    await page.screenshot({ path: join(shots, "demo.png") });
+    assert.ok(await visible(page, "#picture"));
+    assert.ok(await visible(page, "#map"));
+    const panel = await page.$eval("#panel", (e) => e.innerText);
+    assert.match(panel, /CRTC start address\s+[0-9A-F]{4}h/);
+    assert.match(panel, /refresh\s+\d+\.\d\d Hz/);
+    await page.close();
+  });
+
+  test("the dialogue's text screen", async () => {
+    const page = await openPage(browser, server.url, "seed=42");
+    await waitForStatus(page, "dialogue");
+    await page.keyboard.type("4");
+    await page.waitForFunction(() => document.getElementById("screen").textContent.includes("[3]: 4"));
+    await mkdir(shots, { recursive: true });
+    await page.screenshot({ path: join(shots, "dialogue.png") });
+    const text = await page.$eval("#screen", (e) => e.textContent);
+    assert.match(text, /^VGA panning demonstration/);
+    await page.close();
+  });
+});
