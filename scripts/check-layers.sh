@@ -20,7 +20,7 @@ fail() { echo "$1" >&2; status=1; }
 declare -A may_use=(
   [pixels]="" [posix]="" [keys]="" [app]="posix" [state]=""
   [files]="state posix keys" [terminal]="app posix" [window]="app keys pixels files posix state"
-  [web]="state pixels"
+  [web]="state pixels keys"
 )
 
 while IFS= read -r line; do

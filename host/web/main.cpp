@@ -3,6 +3,7 @@
 // button, and the functions the page script calls to look at it.
 
 #include "PROGRAMS/program.h"
+#include "host/keys/frame_limit.h"
 #include "host/state/demo_state.h"
 #include "host/state/program_view.h"
 #include "host/web/page_clock.h"
@@ -15,6 +16,7 @@
 #include <emscripten.h>
 
 #include <exception>
+#include <optional>
 #include <string>
 #include <utility>
 #include <vector>
@@ -76,7 +78,9 @@ int run_demo() {
     // Keys are typed on the page, by a person or by the link's answers.
     machine.console().set_echo(true);
     if (options.seed) machine.set_fixed_seed(*options.seed);
-    if (options.frames) machine.keyboard().set_frame_limit(*options.frames);
+    // Last, so that a real key typed before the limit comes first.
+    std::optional<host::FrameLimitKeys> frame_limit;
+    if (options.frames) machine.keyboard().add_source(frame_limit.emplace(*options.frames));
     if (options.answers) push_answer_keys(machine.keyboard(), *options.answers);
 
     bool snapshot_taken = false;

@@ -27,10 +27,14 @@ bool PageOutput::clear_screen() {
     return true;
 }
 
-void PageKeys::poll(std::deque<pc::Keystroke>& into) {
-    for (int key = page_next_key(); key >= 0; key = page_next_key())
+void PageKeys::poll(std::deque<pc::Keystroke>& into, std::size_t room) {
+    // Keys beyond the buffer's room stay in the page's queue until there is.
+    for (; room > 0; --room) {
+        const int key = page_next_key();
+        if (key < 0) break;
         into.push_back(
             {static_cast<std::uint8_t>(key & 0xFF), static_cast<std::uint8_t>(key >> 8 & 0xFF)});
+    }
 }
 
 void PageKeys::wait(int timeout_ms) {

@@ -18,7 +18,7 @@ public:
 // input never ends.
 class PageKeys final : public pc::KeySource {
 public:
-    void poll(std::deque<pc::Keystroke>& into) override;
+    void poll(std::deque<pc::Keystroke>& into, std::size_t room) override;
     // Gives the browser its thread until a key comes or `timeout_ms` passes.
     void wait(int timeout_ms) override;
     bool ended() const override { return false; }
