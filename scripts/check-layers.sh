@@ -18,7 +18,7 @@ fail() { echo "$1" >&2; status=1; }
 # Which host folders each host folder may include (besides itself and pc/).
 declare -A may_use=(
   [pixels]="" [posix]="" [keys]="" [app]="posix" [state]=""
-  [files]="state posix" [terminal]="app posix" [window]="app keys pixels files posix state"
+  [files]="state posix pixels" [terminal]="app posix" [window]="app keys pixels files posix state"
   [web]="state pixels"
 )
 

@@ -114,7 +114,7 @@ void GifRecorder::write_pending() {
     // changes every pixel's colour, so then the whole picture goes in.
     if (has_written_ && written_.palette == pending_.palette) {
         rect = changed_rect(written_.pixels, pending_.pixels, width_, height_);
-        if (rect.width == 0) rect = {0, 0, 1, 1}; // an image has one pixel at least
+        if (rect.w == 0) rect = {0, 0, 1, 1}; // an image has one pixel at least
     }
     std::string error;
     const int delay = static_cast<int>(pending_samples_) * SAMPLE_CS;

@@ -235,7 +235,7 @@ TEST_F(WindowTest, ShowsTheScreenshotsPicturePixelForPixelInTheMonitorsShape) {
         // the middle of each emulated pixel.
         const host::Layout layout = host::place_in_window(
             {m.frame, {}, false}, {window->width, window->height}, std::nullopt);
-        EXPECT_EQ(layout.picture, (host::Rect{0, 0, m.window.w, m.window.h}));
+        EXPECT_EQ(layout.picture, (host::PixelRect{0, 0, m.window.w, m.window.h}));
         EXPECT_EQ(layout.picture.w * 3, layout.picture.h * 4);
         int wrong = 0;
         for (int y = 0; y < shot->height; ++y) {
@@ -433,7 +433,7 @@ TEST_F(WindowTest, TheMapOutlinesTheVisibleWindowOnTheVirtualScreen) {
     const int pan = static_cast<int>((*state)["view"]["pel_panning"].integer());
     const auto pieces = host::view_pieces(start, pan, 80, {320, 200}, {640, 800});
     ASSERT_EQ(pieces.size(), 1u);
-    const host::Rect& v = pieces[0];
+    const host::PixelRect& v = pieces[0];
     const int left = layout.map.x + v.x * layout.map.w / 640;
     const int top = layout.map.y + v.y * layout.map.h / 800;
     const std::array<int, 3> yellow{255, 255, 85};
@@ -489,7 +489,7 @@ TEST_F(WindowTest, AResizedWindowShowsTheLargestWholeScaleCentredAndAFixedScaleI
         ASSERT_EQ(window->width, 1000);
         ASSERT_EQ(window->height, 800);
         // x3 (960 x 720) is the largest that fits, centred with black bars.
-        const host::Rect picture{20, 40, 960, 720};
+        const host::PixelRect picture{20, 40, 960, 720};
         EXPECT_EQ(host::place_in_window({{320, 200}, {}, false}, {1000, 800}, std::nullopt).picture,
                   picture);
         int wrong = 0, lit_border = 0;

@@ -7,7 +7,7 @@
 namespace {
 
 using host::Layout;
-using host::Rect;
+using host::PixelRect;
 using host::Scene;
 using host::Size;
 
@@ -63,16 +63,16 @@ TEST(WindowLayout, AScreenTooSmallForScaleOneGetsTheShapeShrunkToFit) {
 TEST(WindowLayout, AResizedWindowShowsTheLargestIntegerScaleCentred) {
     const Layout l = host::place_in_window(picture_only(MODE_12), {1000, 1000}, std::nullopt);
     EXPECT_EQ(l.scale, 1);
-    EXPECT_EQ(l.picture, (Rect{180, 260, 640, 480}));
+    EXPECT_EQ(l.picture, (PixelRect{180, 260, 640, 480}));
 
     const Layout big = host::place_in_window(picture_only(MODE_0D), {2000, 1000}, std::nullopt);
     EXPECT_EQ(big.scale, 4);
-    EXPECT_EQ(big.picture, (Rect{360, 20, 1280, 960}));
+    EXPECT_EQ(big.picture, (PixelRect{360, 20, 1280, 960}));
 
     // A fixed scale is kept in a larger window, and given up only when the
     // window is too small for it.
     EXPECT_EQ(host::place_in_window(picture_only(MODE_0D), {2000, 1000}, 2).picture,
-              (Rect{680, 260, 640, 480}));
+              (PixelRect{680, 260, 640, 480}));
     EXPECT_EQ(host::place_in_window(picture_only(MODE_0D), {700, 500}, 3).scale, 2);
 }
 
@@ -94,8 +94,8 @@ TEST(WindowLayout, TheMapStandsBesideThePictureInTheModesPixelShape) {
     // 0Dh: 640 x 800 virtual pixels, each 1.2 times as tall as wide.
     const Scene scene{MODE_0D, {640, 800}, true};
     const Layout l = host::layout_at(scene, 3);
-    EXPECT_EQ(l.picture, (Rect{18, 18, 960, 720}));
-    EXPECT_EQ(l.map, (Rect{18 + 960 + 18, 18, 480, 720}));
+    EXPECT_EQ(l.picture, (PixelRect{18, 18, 960, 720}));
+    EXPECT_EQ(l.map, (PixelRect{18 + 960 + 18, 18, 480, 720}));
     EXPECT_EQ(host::layout_extent(l), (Size{1494, 756}));
     EXPECT_EQ(host::largest_fitting_scale(scene, {1600, 1200}), 3);
 
