@@ -15,8 +15,10 @@ using SteadyClock = std::chrono::steady_clock;
 // How long the program's thread waits for the window to open or close, or
 // its thread to end, before it gives up on it.
 constexpr std::chrono::milliseconds WINDOW_REQUEST_TIMEOUT{10'000};
-// Once a break was asked for, the program ends within a second whether the
-// display server answers or not: this long is given to the window.
+// Once a break was asked for, or where the program ends with its window
+// still open (a break, an error) or its thread did not answer before, the
+// program ends within a second whether the display server answers or not:
+// this long is given to the window.
 constexpr std::chrono::milliseconds AFTER_A_BREAK{400};
 // How often a wait looks for a break (a signal cannot wake it).
 constexpr std::chrono::milliseconds BREAK_POLL{20};
@@ -75,7 +77,8 @@ bool WindowPresenter::stop() {
     }
     quit_ = true;
     post_wake_locked();
-    if (!wait_for_window(lock, WINDOW_REQUEST_TIMEOUT, [&] { return stopped_; })) return false;
+    const auto patience = window_shown_ || unanswered_ ? AFTER_A_BREAK : WINDOW_REQUEST_TIMEOUT;
+    if (!wait_for_window(lock, patience, [&] { return stopped_; })) return false;
     lock.unlock();
     thread_.join();
     return true;
@@ -106,9 +109,11 @@ std::string WindowPresenter::open(const WindowMode& mode) {
     open_done_ = false;
     pacing_.restart();
     post_wake_locked();
-    if (!wait_for_window(lock, WINDOW_REQUEST_TIMEOUT, [&] { return open_done_; }))
+    if (!wait_for_window(lock, WINDOW_REQUEST_TIMEOUT, [&] { return open_done_; })) {
+        unanswered_ = true;
         // A break ends the program at its next console call, window or not.
         return pc::break_requested() ? "" : "the window did not open in time";
+    }
     return open_error_;
 }
 
@@ -118,7 +123,8 @@ void WindowPresenter::close() {
     close_request_ = true;
     close_done_ = false;
     post_wake_locked();
-    wait_for_window(lock, WINDOW_REQUEST_TIMEOUT, [&] { return close_done_; });
+    if (!wait_for_window(lock, WINDOW_REQUEST_TIMEOUT, [&] { return close_done_; }))
+        unanswered_ = true;
 }
 
 void WindowPresenter::submit(const pc::Frame& frame, const pc::VideoMemory& memory,

@@ -155,7 +155,8 @@ private:
     bool waits_on_x11_ = false; // the window thread waits in window_wait_
     bool wake_posted_ = false;
     bool quit_ = false;
-    bool stopped_ = false; // the window thread has ended
+    bool stopped_ = false;    // the window thread has ended
+    bool unanswered_ = false; // it did not carry out a request in time
     bool connection_lost_ = false;
     bool lost_handled_ = false; // connection_lost() is done with everything but its wait
     std::string failure_;

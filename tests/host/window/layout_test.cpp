@@ -111,6 +111,44 @@ TEST(WindowLayout, TheMapStandsBesideThePictureInTheModesPixelShape) {
     EXPECT_EQ(placed.picture.x, (1600 - 1494) / 2 + 18);
 }
 
+TEST(WindowLayout, TheMapGoesBelowWhereThatGivesTheLargerScale) {
+    // 12h with its 960 x 540 map on a 1280 x 1024 screen: beside the picture
+    // (1529 wide) not even 1x fits; below it (a 640 x 360 map) 1x does.
+    const Scene s12{MODE_12, {960, 540}, true};
+    EXPECT_EQ(host::largest_fitting_scale(s12, {1280, 1024}), 1);
+    EXPECT_EQ(host::initial_window_size(s12, {1280, 1024}, std::nullopt), (Size{664, 876}));
+    const Layout below = host::place_in_window(s12, {664, 876}, std::nullopt);
+    EXPECT_EQ(below.scale, 1);
+    EXPECT_EQ(below.map_place, host::MapPlace::Below);
+    EXPECT_EQ(below.picture, (PixelRect{12, 12, 640, 480}));
+    EXPECT_EQ(below.map, (PixelRect{12, 12 + 480 + 12, 640, 360}));
+    // A fixed scale keeps the place the screen is best served by.
+    EXPECT_EQ(host::initial_window_size(s12, {1280, 1024}, 2), (Size{1328, 1752}));
+
+    // Where both places give the same scale the map stays beside; where
+    // beside gives more (0Dh's tall map), it is beside.
+    const struct {
+        Scene scene;
+        Size area;
+        int scale;
+        host::MapPlace place;
+    } table[] = {
+        {s12, {1600, 1200}, 1, host::MapPlace::Beside},
+        {s12, {1280, 1024}, 1, host::MapPlace::Below},
+        {s12, {1400, 2000}, 2, host::MapPlace::Below},
+        {{MODE_0D, {640, 800}, true}, {1600, 1200}, 3, host::MapPlace::Beside},
+        {{MODE_0D, {640, 800}, true}, {400, 800}, 1, host::MapPlace::Below},
+    };
+    for (const auto& c : table) {
+        const Layout l = host::place_in_window(c.scene, c.area, std::nullopt);
+        EXPECT_EQ(l.scale, c.scale) << c.area.w << "x" << c.area.h;
+        EXPECT_EQ(l.map_place, c.place) << c.area.w << "x" << c.area.h;
+        const Size e = host::layout_extent(host::layout_at(c.scene, l.scale, l.map_place));
+        EXPECT_LE(e.w, c.area.w);
+        EXPECT_LE(e.h, c.area.h);
+    }
+}
+
 TEST(WindowLayout, PrescaleIsTheSmallestWholeFactorAtLeastTheTarget) {
     EXPECT_EQ(host::prescale_factors(MODE_0D, {1280, 960}), (Size{4, 5}));
     EXPECT_EQ(host::prescale_factors(MODE_0D, {1600, 1200}), (Size{5, 6}));
