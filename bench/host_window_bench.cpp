@@ -7,9 +7,9 @@
 #include "support/test_machine.h"
 
 #include "host/pixels/frame_pixels.h"
+#include "host/window/cpu/map_painter.h"
+#include "host/window/cpu/scaler.h"
 #include "host/window/map.h"
-#include "host/window/map_painter.h"
-#include "host/window/scaler.h"
 
 #include <benchmark/benchmark.h>
 
@@ -49,7 +49,7 @@ void BM_HostTextureLoop(benchmark::State& state) {
     const pc::Frame& f = h.frame();
     std::vector<std::uint32_t> out(f.pixels.size());
     for (auto _ : state) {
-        const host::ArgbPalette colours = host::argb_palette(f.palette);
+        const host::XrgbPalette colours = host::xrgb_palette(f.palette);
         for (int y = 0; y < f.height; ++y) {
             std::uint32_t* row = out.data() + static_cast<std::size_t>(y) * f.width;
             const std::uint8_t* src = f.pixels.data() + static_cast<std::size_t>(y) * f.width;
@@ -80,7 +80,7 @@ void BM_HostScalerOneToOne(benchmark::State& state) {
     std::vector<std::uint32_t> out(f.pixels.size());
     host::PictureScaler scaler;
     for (auto _ : state) {
-        scaler.scale(f.pixels.data(), h.size(), host::argb_palette(f.palette), h.size(), out.data(),
+        scaler.scale(f.pixels.data(), h.size(), host::xrgb_palette(f.palette), h.size(), out.data(),
                      f.width);
         benchmark::DoNotOptimize(out.data());
         benchmark::ClobberMemory();
@@ -103,7 +103,7 @@ void BM_HostScalerToWindow(benchmark::State& state) {
                                    static_cast<std::size_t>(target.h));
     host::PictureScaler scaler;
     for (auto _ : state) {
-        scaler.scale(f.pixels.data(), h.size(), host::argb_palette(f.palette), target, out.data(),
+        scaler.scale(f.pixels.data(), h.size(), host::xrgb_palette(f.palette), target, out.data(),
                      target.w);
         benchmark::DoNotOptimize(out.data());
         benchmark::ClobberMemory();
@@ -118,11 +118,11 @@ BENCHMARK(BM_HostScalerToWindow)->Arg(0x0D)->Arg(0x10)->Arg(0x12);
 void BM_HostMapPainterFrame(benchmark::State& state) {
     HostFrame h(0x0D);
     pc::VideoMemory memory = h.t.vga().memory();
-    const host::Rect map{1002, 18, 480, 720};
+    const host::PixelRect map{1002, 18, 480, 720};
     const host::Size window{1494, 756};
     std::vector<std::uint32_t> pixels(static_cast<std::size_t>(window.w) * window.h);
     const host::MapCanvas canvas{map, {990, 6, 504, 744}, {640, 800}, pixels.data(), window.w};
-    const host::ArgbPalette colours = host::argb_palette(h.frame().palette);
+    const host::XrgbPalette colours = host::xrgb_palette(h.frame().palette);
     host::MapPainter painter;
     painter.paint(memory, 80, colours, host::view_pieces(0, 0, 80, {320, 200}, {640, 800}), canvas,
                   false);
@@ -150,7 +150,7 @@ void BM_HostVirtualScreen(benchmark::State& state) {
     const host::Size screen = map_size(mode);
     std::vector<std::uint32_t> out(static_cast<std::size_t>(screen.w) *
                                    static_cast<std::size_t>(screen.h));
-    const host::ArgbPalette colours = host::argb_palette(h.frame().palette);
+    const host::XrgbPalette colours = host::xrgb_palette(h.frame().palette);
     for (auto _ : state) {
         host::render_virtual_screen(h.t.vga().memory(), screen.w / 8, screen, colours, out.data(),
                                     screen.w);

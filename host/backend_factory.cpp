@@ -11,8 +11,9 @@ namespace host {
 namespace {
 
 #if VGAPAN_HAVE_WINDOW
-WindowConfig window_config(const Options& options) {
+WindowConfig window_config(const Options& options, const HostKeyHandler& host_keys) {
     WindowConfig config;
+    config.host_keys = host_keys;
     config.scale = options.scale;
     config.fullscreen = options.fullscreen;
     config.map = options.map;
@@ -33,14 +34,15 @@ const char* fallback_description(DisplayKind kind) {
 
 } // namespace
 
-BackendChoice make_backend(DisplayKind wanted, const HostFacts& facts, const Options& options) {
+BackendChoice make_backend(DisplayKind wanted, const HostFacts& facts, const Options& options,
+                           const HostKeyHandler& host_keys) {
     DisplayKind kind = resolve_display(wanted, facts);
     std::string notice;
     if (wanted == DisplayKind::Auto) {
         const DisplayKind fallback = resolve_display(wanted, {false, facts.stdout_is_terminal});
         if (kind == DisplayKind::Window) {
 #if VGAPAN_HAVE_WINDOW
-            WindowBackendResult window = make_window_backend(window_config(options));
+            WindowBackendResult window = make_window_backend(window_config(options, host_keys));
             if (window.backend) return {std::move(window.backend), {}, {}};
             kind = fallback;
             notice = "no window: " + window.error + "; " + fallback_description(kind);
@@ -54,12 +56,13 @@ BackendChoice make_backend(DisplayKind wanted, const HostFacts& facts, const Opt
                      fallback_description(kind);
         }
     }
-    BackendChoice choice = make_chosen_backend(kind, options);
+    BackendChoice choice = make_chosen_backend(kind, options, host_keys);
     if (choice.backend) choice.notice = std::move(notice);
     return choice;
 }
 
-BackendChoice make_chosen_backend(DisplayKind kind, const Options& options) {
+BackendChoice make_chosen_backend(DisplayKind kind, const Options& options,
+                                  const HostKeyHandler& host_keys) {
     switch (kind) {
     case DisplayKind::None:
         return {std::make_unique<NoneBackend>(), {}, {}};
@@ -70,7 +73,7 @@ BackendChoice make_chosen_backend(DisplayKind kind, const Options& options) {
     }
     case DisplayKind::Window: {
 #if VGAPAN_HAVE_WINDOW
-        WindowBackendResult window = make_window_backend(window_config(options));
+        WindowBackendResult window = make_window_backend(window_config(options, host_keys));
         if (!window.backend) return {nullptr, "--display=window: no window: " + window.error, {}};
         return {std::move(window.backend), {}, {}};
 #else

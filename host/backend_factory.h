@@ -4,6 +4,7 @@
 #include "host/app/backend.h"
 #include "host/app/display_choice.h"
 #include "host/app/options.h"
+#include "host/keys/host_key.h"
 
 #include <memory>
 #include <string>
@@ -18,10 +19,13 @@ struct BackendChoice {
     std::string notice;
 };
 
-// `options` carries the back-ends' own settings (--colors for the terminal).
-BackendChoice make_backend(DisplayKind wanted, const HostFacts& facts, const Options& options = {});
+// `options` carries the back-ends' own settings (--colors for the terminal);
+// `host_keys` is given the host keys read by the back-end (the window's).
+BackendChoice make_backend(DisplayKind wanted, const HostFacts& facts, const Options& options = {},
+                           const HostKeyHandler& host_keys = {});
 
 // The back-end `kind` (not auto) itself, without falling back.
-BackendChoice make_chosen_backend(DisplayKind kind, const Options& options = {});
+BackendChoice make_chosen_backend(DisplayKind kind, const Options& options = {},
+                                  const HostKeyHandler& host_keys = {});
 
 } // namespace host

@@ -19,8 +19,8 @@ fail() { echo "$1" >&2; status=1; }
 # Which host folders each host folder may include (besides itself and pc/).
 declare -A may_use=(
   [pixels]="" [posix]="" [keys]="" [app]="posix" [state]=""
-  [files]="state posix keys" [terminal]="app posix" [window]="app keys pixels files posix state"
-  [web]="state pixels keys"
+  [files]="state posix keys pixels" [terminal]="app posix"
+  [window]="app keys pixels files posix state" [web]="state pixels keys"
 )
 
 while IFS= read -r line; do

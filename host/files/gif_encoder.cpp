@@ -150,7 +150,7 @@ void GifEncoder::encode(GifImage& image) {
     // changes every pixel's colour, so then the whole picture goes in.
     if (!previous_.empty() && previous_palette_ == image.palette) {
         rect = changed_rect(previous_, image.pixels, width_, height_);
-        if (rect.width == 0) rect = {0, 0, 1, 1}; // an image has one pixel at least
+        if (rect.w == 0) rect = {0, 0, 1, 1}; // an image has one pixel at least
     }
     if (!writer_.add_image(image.pixels, rect, image.delay_cs, image.palette, error)) {
         result_.error = error;

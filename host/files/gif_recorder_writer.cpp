@@ -145,18 +145,18 @@ bool GifFileWriter::add_image(const std::vector<std::uint8_t>& pixels, const Pix
         return fail(error, GifErrorString(gif_->Error));
 
     ColorMapObject* local = palette == palette_ ? nullptr : make_colour_map(palette);
-    const int described = EGifPutImageDesc(gif_, rect.left * scale_, rect.top * scale_,
-                                           rect.width * scale_, rect.height * scale_, false, local);
+    const int described = EGifPutImageDesc(gif_, rect.x * scale_, rect.y * scale_, rect.w * scale_,
+                                           rect.h * scale_, false, local);
     if (local != nullptr) GifFreeMapObject(local);
     if (described == GIF_ERROR) return fail(error, GifErrorString(gif_->Error));
 
-    line_.resize(static_cast<std::size_t>(rect.width) * static_cast<std::size_t>(scale_));
-    for (int y = rect.top; y < rect.top + rect.height; ++y) {
+    line_.resize(static_cast<std::size_t>(rect.w) * static_cast<std::size_t>(scale_));
+    for (int y = rect.y; y < rect.y + rect.h; ++y) {
         const std::uint8_t* row = pixels.data() +
                                   static_cast<std::size_t>(y) * static_cast<std::size_t>(width_) +
-                                  static_cast<std::size_t>(rect.left);
+                                  static_cast<std::size_t>(rect.x);
         std::size_t out = 0;
-        for (int x = 0; x < rect.width; ++x)
+        for (int x = 0; x < rect.w; ++x)
             for (int k = 0; k < scale_; ++k) line_[out++] = row[x] & 0x0F;
         for (int k = 0; k < scale_; ++k)
             if (EGifPutLine(gif_, line_.data(), static_cast<int>(line_.size())) == GIF_ERROR)

@@ -3,6 +3,7 @@
 #pragma once
 
 #include "host/posix/temporary_files.h"
+#include "host/pixels/pixel_rect.h"
 #include "pc/frame.h"
 
 #include <cstdint>
@@ -12,15 +13,6 @@
 struct GifFileType;
 
 namespace host {
-
-// A rectangle of frame pixels.
-struct PixelRect {
-    int left = 0;
-    int top = 0;
-    int width = 0;
-    int height = 0;
-    bool operator==(const PixelRect&) const = default;
-};
 
 // The smallest rectangle holding every pixel where `a` and `b` (both
 // `width` × `height`) differ; empty (width 0) where they are equal.

@@ -20,6 +20,7 @@ PresenterSettings presenter_settings(const WindowConfig& config) {
     s.scale = config.scale;
     s.fullscreen = config.fullscreen;
     s.map = config.map;
+    s.host_keys = config.host_keys;
     s.capture_path = environment("VGAPAN_WINDOW_CAPTURE");
     s.stats_path = environment("VGAPAN_WINDOW_STATS");
     return s;
@@ -62,7 +63,7 @@ void WindowDisplay::mode_changed(const pc::ModeInfo& info) {
 }
 
 std::string WindowBackend::failure() const {
-    return presenter_.failure();
+    return presenter_->failure();
 }
 
 void WindowDisplay::present(const pc::Frame& frame, const pc::VideoMemory& memory) {
@@ -71,11 +72,20 @@ void WindowDisplay::present(const pc::Frame& frame, const pc::VideoMemory& memor
 }
 
 WindowBackend::WindowBackend(const WindowConfig& config)
-    : presenter_(presenter_settings(config), keys_),
-      display_(presenter_, keys_, config.program_screen) {}
+    : keys_(std::make_unique<WindowKeys>()),
+      presenter_(std::make_unique<WindowPresenter>(presenter_settings(config), *keys_)),
+      display_(*presenter_, *keys_, config.program_screen) {}
+
+WindowBackend::~WindowBackend() {
+    if (presenter_->stop()) return;
+    // Its thread goes on using both if the server ever answers; the process
+    // ends first.
+    (void)presenter_.release();
+    (void)keys_.release();
+}
 
 std::string WindowBackend::start() {
-    return presenter_.start();
+    return presenter_->start();
 }
 
 WindowBackendResult make_window_backend(const WindowConfig& config) {

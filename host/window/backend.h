@@ -4,6 +4,7 @@
 #pragma once
 
 #include "host/app/backend.h"
+#include "host/keys/host_key.h"
 #include "host/window/keys.h"
 #include "host/window/layout.h"
 #include "host/window/presenter.h"
@@ -21,7 +22,10 @@ inline constexpr int EXIT_NO_WINDOW = 1;
 struct WindowConfig {
     std::optional<int> scale; // --scale=N; unset: the largest integer factor that fits
     bool fullscreen = false;  // --fullscreen: desktop fullscreen
-    bool map = false;         // --map: the virtual screen beside the picture
+    bool map = false;         // --map: the virtual screen beside or below the picture
+    // Ctrl+F5 and Ctrl+Alt+F5 in the window; none: they do nothing. Alt+Enter
+    // (fullscreen) the window does itself.
+    HostKeyHandler host_keys;
     // The program's virtual screen, where the host can tell (the title and
     // the map); otherwise it follows from the line width alone.
     std::function<std::optional<Size>()> program_screen;
@@ -51,18 +55,23 @@ private:
 class WindowBackend final : public Backend {
 public:
     explicit WindowBackend(const WindowConfig& config);
+    // A window thread held by a display server that does not answer is left
+    // where it is, with what it uses, and the program ends without it.
+    ~WindowBackend() override;
+    WindowBackend(const WindowBackend&) = delete;
+    WindowBackend& operator=(const WindowBackend&) = delete;
     // Empty once SDL video runs, else why it cannot.
     std::string start();
 
     DisplayKind kind() const override { return DisplayKind::Window; }
     pc::Display& display() override { return display_; }
-    pc::KeySource* keys() override { return &keys_; }
+    pc::KeySource* keys() override { return keys_.get(); }
     ClockKind default_clock() const override { return ClockKind::Real; }
     std::string failure() const override;
 
 private:
-    WindowKeys keys_; // outlives the presenter, which fills it
-    WindowPresenter presenter_;
+    std::unique_ptr<WindowKeys> keys_; // outlives the presenter, which fills it
+    std::unique_ptr<WindowPresenter> presenter_;
     WindowDisplay display_;
 };
 

@@ -5,6 +5,7 @@
 
 #include <array>
 #include <chrono>
+#include <optional>
 
 namespace host {
 
@@ -195,7 +196,23 @@ std::uint8_t pc_scan_code(SDL_Scancode s) {
     }
 }
 
+// The host's own keys. Either Alt key counts here: AltGr with Enter or F5
+// types nothing on any layout.
+std::optional<HostKey> host_key(SDL_Keycode k, std::uint16_t mod) {
+    const bool ctrl = (mod & KMOD_CTRL) != 0;
+    const bool alt = (mod & KMOD_ALT) != 0;
+    if ((k == SDLK_RETURN || k == SDLK_KP_ENTER) && alt && !ctrl) return HostKey::ToggleFullscreen;
+    if (k == SDLK_F5 && ctrl) return alt ? HostKey::ToggleRecording : HostKey::SaveScreenshot;
+    return std::nullopt;
+}
+
 KeyDown translate_key_down(SDL_Scancode scancode, SDL_Keycode k, std::uint16_t mod) {
+    if (const std::optional<HostKey> h = host_key(k, mod)) {
+        KeyDown down;
+        down.kind = KeyDown::Kind::Host;
+        down.host = *h;
+        return down;
+    }
     const Modifiers m = modifiers_from(mod);
     const std::uint8_t scan = pc_scan_code(scancode);
     if (k >= SDLK_F1 && k <= SDLK_F12) return function_key(static_cast<int>(k - SDLK_F1), m);

@@ -1,9 +1,11 @@
 // Keys pressed in the window, as the PC keyboard gives them to the program:
 // a character code, or 0 and the scan code for keys without one. Shift,
 // Ctrl, Alt and the other modifiers alone are no key; Ctrl+C and Ctrl+Break
-// are the break.
+// are the break. A few combinations are the host's own (host/keys/host_key.h)
+// and never reach the program.
 #pragma once
 
+#include "host/keys/host_key.h"
 #include "pc/keyboard.h"
 
 #include <SDL.h>
@@ -27,10 +29,13 @@ struct KeyDown {
                  // that follows (so the host's keyboard layout applies), with
                  // `key.scan` as its scan code
         Break,   // Ctrl+C, Ctrl+Break
+        Host,    // `host`: Alt+Enter, Ctrl+F5, Ctrl+Alt+F5 (with either Alt key)
     };
     Kind kind = Kind::Nothing;
     pc::Keystroke key{};
+    HostKey host = HostKey::ToggleFullscreen; // of Kind::Host only
     bool operator==(const KeyDown& other) const {
+        if (kind == Kind::Host) return other.kind == Kind::Host && host == other.host;
         return kind == other.kind && key.ascii == other.key.ascii && key.scan == other.key.scan;
     }
 };

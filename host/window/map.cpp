@@ -21,7 +21,7 @@ constexpr auto SPREAD = make_spread();
 constexpr int ROWS_IN_PLANE_LIMIT = static_cast<int>(pc::PLANE_SIZE);
 
 // Adds one line of a piece, extending the piece above it when it lines up.
-void add_line(std::vector<Rect>& pieces, int x, int w, int row) {
+void add_line(std::vector<PixelRect>& pieces, int x, int w, int row) {
     if (w <= 0) return;
     for (auto it = pieces.rbegin(); it != pieces.rend() && it - pieces.rbegin() < 4; ++it) {
         if (it->x == x && it->w == w && it->y + it->h == row) {
@@ -34,15 +34,6 @@ void add_line(std::vector<Rect>& pieces, int x, int w, int row) {
 
 } // namespace
 
-ArgbPalette argb_palette(const pc::Palette16& palette) {
-    ArgbPalette out{};
-    for (std::size_t i = 0; i < out.size(); ++i) {
-        const pc::Rgb c = palette[i];
-        out[i] = 0xFF000000u | std::uint32_t{c.r} << 16 | std::uint32_t{c.g} << 8 | c.b;
-    }
-    return out;
-}
-
 Size virtual_screen_size(int bytes_per_line, std::optional<Size> program_screen) {
     if (bytes_per_line <= 0) return {};
     const int rows_in_plane = ROWS_IN_PLANE_LIMIT / bytes_per_line;
@@ -52,7 +43,7 @@ Size virtual_screen_size(int bytes_per_line, std::optional<Size> program_screen)
 }
 
 void render_virtual_screen(const pc::VideoMemory& memory, int bytes_per_line, Size screen,
-                           const ArgbPalette& colours, std::uint32_t* out, int pitch) {
+                           const XrgbPalette& colours, std::uint32_t* out, int pitch) {
     const int bytes = std::min(bytes_per_line, screen.w / 8);
     if (bytes <= 0) return;
     for (int r = 0; r < screen.h; ++r) {
@@ -74,9 +65,9 @@ void render_virtual_screen(const pc::VideoMemory& memory, int bytes_per_line, Si
     }
 }
 
-std::vector<Rect> view_pieces(std::uint16_t start_address, int pel_panning, int bytes_per_line,
-                              Size view, Size screen) {
-    std::vector<Rect> pieces;
+std::vector<PixelRect> view_pieces(std::uint16_t start_address, int pel_panning, int bytes_per_line,
+                                   Size view, Size screen) {
+    std::vector<PixelRect> pieces;
     if (bytes_per_line <= 0 || view.w <= 0 || view.h <= 0) return pieces;
     const int width = 8 * bytes_per_line;
     for (int y = 0; y < view.h; ++y) {

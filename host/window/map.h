@@ -3,6 +3,7 @@
 // every line, with the pieces of it that the visible window covers.
 #pragma once
 
+#include "host/pixels/frame_pixels.h"
 #include "host/window/layout.h"
 #include "pc/frame.h"
 #include "pc/video_memory.h"
@@ -14,10 +15,6 @@
 
 namespace host {
 
-// The sixteen colours as 32-bit ARGB (alpha FFh), the layout SDL calls ARGB8888.
-using ArgbPalette = std::array<std::uint32_t, 16>;
-ArgbPalette argb_palette(const pc::Palette16& palette);
-
 // The virtual screen at `bytes_per_line`: 8 pixels per byte across, and as
 // many whole lines as fit in a 64 KiB plane. `program_screen` is the
 // program's own idea of it, taken when it has that width (its height no more
@@ -27,7 +24,7 @@ Size virtual_screen_size(int bytes_per_line, std::optional<Size> program_screen)
 // Renders `screen` (laid out at `bytes_per_line` from offset 0) into `out`,
 // `pitch` pixels from one row to the next.
 void render_virtual_screen(const pc::VideoMemory& memory, int bytes_per_line, Size screen,
-                           const ArgbPalette& colours, std::uint32_t* out, int pitch);
+                           const XrgbPalette& colours, std::uint32_t* out, int pitch);
 
 // The visible window on the virtual screen, in virtual-screen pixels: the
 // view starts at byte `start_address`, `pel_panning` pixels in, and runs on
@@ -35,7 +32,7 @@ void render_virtual_screen(const pc::VideoMemory& memory, int bytes_per_line, Si
 // the right edge continues at the left edge one line lower, and one that runs
 // past the end of the plane continues at its start, so it can come in
 // several pieces. Parts below the virtual screen are left out.
-std::vector<Rect> view_pieces(std::uint16_t start_address, int pel_panning, int bytes_per_line,
-                              Size view, Size screen);
+std::vector<PixelRect> view_pieces(std::uint16_t start_address, int pel_panning, int bytes_per_line,
+                                   Size view, Size screen);
 
 } // namespace host

@@ -3,23 +3,30 @@
 // shows the newest frame handed to it, and turns the window's events into
 // keys. The program's thread only hands over frames and never waits for the
 // host's display, so emulated time stays exact whatever the host's refresh.
+//
+// Its parts: presenter.cpp (the thread, its requests and the frame
+// hand-over), video_start.cpp (SDL start-up and the video driver),
+// window_events.cpp (the window's events and keys), drawing.cpp (what is
+// drawn, by the renderer or the processor), connection_loss.cpp (a display
+// server gone or refusing) and pacing_stats.cpp (the test aid's figures).
 #pragma once
 
-#include "host/window/capture.h"
-#include "host/window/changed_blocks.h"
+#include "host/keys/host_key.h"
+#include "host/window/drawing.h"
+#include "host/window/frame_slot.h"
 #include "host/window/keys.h"
 #include "host/window/layout.h"
+#include "host/window/pacing_stats.h"
+#include "host/window/render_choice.h"
 #include "host/window/x11_wait.h"
 #include "pc/frame.h"
 #include "pc/video_memory.h"
 
 #include <SDL.h>
 
-#include <array>
 #include <chrono>
 #include <condition_variable>
 #include <cstdint>
-#include <memory>
 #include <mutex>
 #include <optional>
 #include <string>
@@ -33,6 +40,7 @@ struct PresenterSettings {
     bool map = false;
     std::string capture_path; // PNG of the last presented window, at each close
     std::string stats_path;   // pacing figures, at each close
+    HostKeyHandler host_keys; // Ctrl+F5 and Ctrl+Alt+F5; none: they do nothing
 };
 
 // What a graphics mode set tells the window.
@@ -44,7 +52,8 @@ struct WindowMode {
 
 class WindowPresenter {
 public:
-    explicit WindowPresenter(PresenterSettings settings, WindowKeys& keys);
+    WindowPresenter(PresenterSettings settings, WindowKeys& keys);
+    // Ends the window thread (see stop), or leaves it where it is stuck.
     ~WindowPresenter();
     WindowPresenter(const WindowPresenter&) = delete;
     WindowPresenter& operator=(const WindowPresenter&) = delete;
@@ -62,53 +71,77 @@ public:
     // Copies and returns at once: never waits for the host's display.
     void submit(const pc::Frame& frame, const pc::VideoMemory& memory, Size virtual_screen);
 
-    bool map_enabled() const { return settings_.map; }
     // What went wrong with the window while it was shown (its X connection
     // broke, its server reported an error), ending the demo as closing the
     // window does; empty if nothing did.
     std::string failure() const;
 
-private:
-    struct Shown; // the SDL side: window, renderer, textures
+    // Ends the window thread, its window closed. False where it did not
+    // answer in time: it is held in a call to a display server that does
+    // not answer (stopped, say). It is left there, and with it this object
+    // and the keys it fills, which the caller must then leave alive.
+    bool stop();
 
-    struct FrameData {
-        pc::Frame frame;
-        std::unique_ptr<pc::VideoMemory> memory; // with the map only
-        Size virtual_screen;
-    };
+private:
+    static constexpr pc::Keystroke CLOSE_KEY{
+        13, 0x1C}; // closing the window ends the demo as Enter does
+    static constexpr const char* CONNECTION_LOST = "the connection to the display server was lost";
 
     struct OpenRequest {
         WindowMode mode;
         std::chrono::steady_clock::time_point at;
     };
 
+    // The window thread's own: the window and what it shows.
+    struct Shown {
+        SDL_Window* window = nullptr;
+        WindowDrawing drawing;
+        ShownFrame frame;
+        bool has_frame = false;
+        bool frame_counted = false; // among the frames shown
+        std::string title;
+        bool close_key_sent = false;
+        std::uint8_t text_scan = 0; // scan code of the key whose character comes as text
+        std::chrono::steady_clock::time_point opened_at{};
+        WindowStats stats;
+        std::chrono::steady_clock::time_point first_shown{};
+        std::chrono::steady_clock::time_point last_shown{};
+    };
+
+    // Waits for `done` under `lock`: up to `timeout`, and no longer than a
+    // moment once a break was asked for (a signal ends the program then,
+    // whether or not the display server answers).
+    template <typename Done>
+    bool wait_for_window(std::unique_lock<std::mutex>& lock, std::chrono::milliseconds timeout,
+                         Done done);
+
     void thread_main();
-    // On the window thread, from the X call that found the connection
-    // broken; that thread never comes back from it.
+    void post_wake_locked();
+    // Takes what the program's thread has handed over; false once asked to quit.
+    bool handle_requests(Shown& shown);
+    std::string open_window(Shown& shown, const OpenRequest& request);
+    void close_window(Shown& shown);
+    // Draws and presents the newest frame; `capture` also writes it to the
+    // capture file.
+    void render(Shown& shown, bool capture);
+
+    // window_events.cpp
+    void handle_event(Shown& shown, const SDL_Event& event);
+    void send_close_key(Shown& shown);
+    void toggle_fullscreen(Shown& shown);
+
+    // connection_loss.cpp. On the window thread, from the X call that found
+    // the connection broken; that thread never comes back from it.
     static void connection_lost(void* presenter);
     // On the window thread, from an X call the server refused.
     static void request_failed(void* presenter, const char* text);
     // Ends the demo as closing the window does, if a window is shown, and
     // keeps `why` for the end of the program. Returns with the lock held.
     void end_demo_locked(std::unique_lock<std::mutex>& lock, const std::string& why);
-    // Whether an accelerated renderer is worth having here (see renders_on_cpu).
-    void probe_renderer();
-    void post_wake_locked();
-    // Takes what the program's thread has handed over; false once asked to quit.
-    bool handle_requests(Shown& shown);
-    void handle_event(Shown& shown, const SDL_Event& event);
-    std::string open_window(Shown& shown, const OpenRequest& request);
-    void close_window(Shown& shown);
-    // Draws and presents the newest frame; `capture` also writes it to the
-    // capture file.
-    void render(Shown& shown, bool capture);
-    bool render_direct(Shown& shown, bool capture);
-    bool render_with_renderer(Shown& shown, bool capture);
-    void send_close_key(Shown& shown);
 
     PresenterSettings settings_;
     WindowKeys& keys_;
-    bool software_only_ = false; // the window thread's: no accelerated renderer worth having
+    DrawPath draw_path_ = DrawPath::Renderer; // the window thread's
     std::thread thread_;
 
     mutable std::mutex mutex_;
@@ -122,6 +155,8 @@ private:
     bool waits_on_x11_ = false; // the window thread waits in window_wait_
     bool wake_posted_ = false;
     bool quit_ = false;
+    bool stopped_ = false;    // the window thread has ended
+    bool unanswered_ = false; // it did not carry out a request in time
     bool connection_lost_ = false;
     bool lost_handled_ = false; // connection_lost() is done with everything but its wait
     std::string failure_;
@@ -132,33 +167,8 @@ private:
     bool close_request_ = false;
     bool close_done_ = false;
 
-    // The newest frame: its pixels and the video memory go through blocks
-    // that carry only what changed; `pending_` holds the rest.
-    FrameData pending_;
-    ChangedBlocks pending_pixels_{256};
-    ChangedBlocks pending_memory_{4096};
-    bool frame_pending_ = false;
-    // Frames handed over since the window opened, for the pacing figures.
-    std::uint64_t frames_received_ = 0;
-    std::uint64_t first_frame_ticks_ = 0;
-    std::uint64_t last_frame_ticks_ = 0;
-    std::uint64_t first_frame_number_ = 0;
-    std::uint64_t last_frame_number_ = 0;
-    std::uint64_t tenth_frame_number_ = 0;
-    std::chrono::steady_clock::time_point tenth_received_{};
-    std::chrono::steady_clock::time_point first_received_{};
-    std::chrono::steady_clock::time_point last_received_{};
-    // Host time less emulated time at each frame received, since the first:
-    // steady while the emulated display keeps to host time, plus whatever
-    // delayed that frame's hand-over. The least of it over seconds two and
-    // three of the run (the first is start-up: the window opening, the
-    // program settling) and over the last two seconds give the drift without
-    // those delays; two seconds each, so that a host that starves the
-    // program for a whole second still leaves frames on time in both.
-    static constexpr std::size_t PACE_FRAMES = 60;
-    static constexpr std::size_t PACE_WINDOW = 2 * PACE_FRAMES;
-    double early_least_lag_s_ = 0;
-    std::array<double, PACE_WINDOW> recent_lag_s_{};
+    FrameSlot slot_;
+    PacingRecorder pacing_; // frames handed over since the window opened
 };
 
 } // namespace host

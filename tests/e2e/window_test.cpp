@@ -4,6 +4,7 @@
 // closing the window goes through the window manager's close message.
 #include "e2e/process_fixture.h"
 #include "e2e/window_close_fixture.h"
+#include "e2e/window_xvfb_fixture.h"
 #include "host/window/layout.h"
 #include "host/window/map.h"
 #include "support/json_reader.h"
@@ -35,6 +36,7 @@
 namespace {
 
 using namespace std::chrono_literals;
+using e2e::Xvfb;
 
 #if defined(__SANITIZE_ADDRESS__)
 #define VGAPAN_TEST_SANITIZED 1
@@ -48,63 +50,6 @@ constexpr double SHARE_SHOWN_AT_LEAST = 0.9;
 #else
 constexpr double SHARE_SHOWN_AT_LEAST = 0.25;
 #endif
-
-// An X server of its own for the tests of one process. Xvfb picks a free
-// display number itself (-displayfd), so test processes running side by
-// side never share one.
-class Xvfb {
-public:
-    Xvfb() {
-        int ready[2];
-        if (::pipe(ready) != 0) return;
-        const pid_t pid = ::fork();
-        if (pid == 0) {
-            ::close(ready[0]);
-            const int null = ::open("/dev/null", O_WRONLY);
-            ::dup2(null, STDOUT_FILENO);
-            ::dup2(null, STDERR_FILENO);
-            const std::string fd = std::to_string(ready[1]);
-            ::execlp("Xvfb", "Xvfb", "-displayfd", fd.c_str(), "-screen", "0", "1600x1200x24",
-                     "-nolisten", "tcp", static_cast<char*>(nullptr));
-            ::_exit(127);
-        }
-        ::close(ready[1]);
-        if (pid < 0) {
-            ::close(ready[0]);
-            return;
-        }
-        pid_ = pid;
-        // The display number comes once the server accepts connections.
-        std::string number;
-        pollfd p{ready[0], POLLIN, 0};
-        while (::poll(&p, 1, 10000) > 0) {
-            char c = 0;
-            if (::read(ready[0], &c, 1) != 1 || c == '\n') break;
-            number += c;
-        }
-        ::close(ready[0]);
-        if (number.empty()) {
-            stop();
-            return;
-        }
-        name_ = ":" + number;
-    }
-    ~Xvfb() { stop(); }
-    bool running() const { return !name_.empty(); }
-    const std::string& name() const { return name_; }
-
-private:
-    void stop() {
-        if (pid_ > 0) {
-            ::kill(pid_, SIGTERM);
-            ::waitpid(pid_, nullptr, 0);
-        }
-        pid_ = -1;
-        name_.clear();
-    }
-    pid_t pid_ = -1;
-    std::string name_;
-};
 
 // Enter at the five numeric questions and the traces question, then the mode.
 std::string dialogue(const std::string& mode) {
@@ -235,7 +180,7 @@ TEST_F(WindowTest, ShowsTheScreenshotsPicturePixelForPixelInTheMonitorsShape) {
         // the middle of each emulated pixel.
         const host::Layout layout = host::place_in_window(
             {m.frame, {}, false}, {window->width, window->height}, std::nullopt);
-        EXPECT_EQ(layout.picture, (host::Rect{0, 0, m.window.w, m.window.h}));
+        EXPECT_EQ(layout.picture, (host::PixelRect{0, 0, m.window.w, m.window.h}));
         EXPECT_EQ(layout.picture.w * 3, layout.picture.h * 4);
         int wrong = 0;
         for (int y = 0; y < shot->height; ++y) {
@@ -274,6 +219,89 @@ TEST_F(WindowTest, TitleNamesTheModeAndTheVirtualScreenAndAKeyEndsTheDemo) {
     const e2e::Finished done = child.finish(30s);
     EXPECT_FALSE(done.timed_out);
     EXPECT_EQ(done.exit_code, 0) << done.err;
+}
+
+// The window's geometry as xdotool reports it ("1280x960").
+std::string window_geometry(const std::string& id) {
+    const e2e::Finished g = e2e::run({"xdotool", "getwindowgeometry", id}, "");
+    const auto at = g.out.find("Geometry: ");
+    return at == std::string::npos ? "" : trimmed(g.out.substr(at + 10));
+}
+
+// Polls the window's geometry until it is `want`, for up to five seconds.
+bool geometry_becomes(const std::string& id, const std::string& want) {
+    for (int i = 0; i < 100; ++i) {
+        if (window_geometry(id) == want) return true;
+        std::this_thread::sleep_for(50ms);
+    }
+    return false;
+}
+
+TEST_F(WindowTest, AltEnterTogglesFullscreenAndHostKeysDoNotEndTheDemo) {
+    // Fullscreen at run time is the window manager's to grant: a server of
+    // its own, with one.
+    Xvfb managed;
+    ASSERT_TRUE(managed.running());
+    const e2e::DisplayFor display(managed.name());
+    e2e::Child manager({"openbox"});
+    std::this_thread::sleep_for(500ms);
+    e2e::Child child({VGAPAN_BINARY, "--display=window", "--seed=1"});
+    child.write_input(dialogue("2"));
+    child.close_input();
+    const std::string id = find_window();
+    ASSERT_FALSE(id.empty());
+    EXPECT_TRUE(geometry_becomes(id, "1280x960")) << window_geometry(id);
+    auto type = [&](const char* combination) {
+        e2e::run({"xdotool", "windowfocus", "--sync", id, "key", combination}, "");
+    };
+    type("alt+Return");
+    EXPECT_TRUE(geometry_becomes(id, "1600x1200")) << window_geometry(id);
+    type("alt+Return");
+    EXPECT_TRUE(geometry_becomes(id, "1280x960")) << window_geometry(id);
+    // The screenshot key goes to the host (which may do nothing with it):
+    // the demo runs on, its window still there.
+    type("ctrl+F5");
+    std::this_thread::sleep_for(500ms);
+    EXPECT_EQ(trimmed(e2e::run({"xdotool", "getwindowname", id}, "").out).substr(0, 6), "vgapan");
+    type("q");
+    const e2e::Finished done = child.finish(30s);
+    EXPECT_FALSE(done.timed_out);
+    EXPECT_EQ(done.exit_code, 0) << done.err;
+    manager.send_signal(SIGTERM);
+    manager.finish(5s);
+}
+
+TEST_F(WindowTest, ABreakEndsTheRunAtOnceEvenWithTheDisplayServerStopped) {
+    // A server of its own, stopped while the window is shown: every X call
+    // of the window thread then waits for it.
+    for (const int breaks : {1, 2}) {
+        SCOPED_TRACE(breaks);
+        Xvfb stopped;
+        ASSERT_TRUE(stopped.running());
+        std::string id;
+        std::optional<e2e::Child> child;
+        {
+            const e2e::DisplayFor display(stopped.name());
+            child.emplace(std::vector<std::string>{VGAPAN_BINARY, "--display=window", "--seed=1"});
+            child->write_input(dialogue("1"));
+            child->close_input();
+            id = find_window();
+        }
+        ASSERT_FALSE(id.empty());
+        std::this_thread::sleep_for(300ms);
+        ::kill(stopped.pid(), SIGSTOP);
+        std::this_thread::sleep_for(300ms); // the window thread is held by now
+        const auto sent = std::chrono::steady_clock::now();
+        for (int i = 0; i < breaks; ++i) child->send_signal(SIGTERM);
+        const e2e::Finished done = child->finish(10s);
+        const double took =
+            std::chrono::duration<double>(std::chrono::steady_clock::now() - sent).count();
+        ::kill(stopped.pid(), SIGCONT);
+        EXPECT_FALSE(done.timed_out);
+        EXPECT_EQ(done.exit_code, 255) << done.err;
+        // Within a second, and a margin for a busy host.
+        EXPECT_LT(took, 2.0);
+    }
 }
 
 TEST_F(WindowTest, CtrlCInTheWindowIsTheBreak) {
@@ -433,7 +461,7 @@ TEST_F(WindowTest, TheMapOutlinesTheVisibleWindowOnTheVirtualScreen) {
     const int pan = static_cast<int>((*state)["view"]["pel_panning"].integer());
     const auto pieces = host::view_pieces(start, pan, 80, {320, 200}, {640, 800});
     ASSERT_EQ(pieces.size(), 1u);
-    const host::Rect& v = pieces[0];
+    const host::PixelRect& v = pieces[0];
     const int left = layout.map.x + v.x * layout.map.w / 640;
     const int top = layout.map.y + v.y * layout.map.h / 800;
     const std::array<int, 3> yellow{255, 255, 85};
@@ -489,7 +517,7 @@ TEST_F(WindowTest, AResizedWindowShowsTheLargestWholeScaleCentredAndAFixedScaleI
         ASSERT_EQ(window->width, 1000);
         ASSERT_EQ(window->height, 800);
         // x3 (960 x 720) is the largest that fits, centred with black bars.
-        const host::Rect picture{20, 40, 960, 720};
+        const host::PixelRect picture{20, 40, 960, 720};
         EXPECT_EQ(host::place_in_window({{320, 200}, {}, false}, {1000, 800}, std::nullopt).picture,
                   picture);
         int wrong = 0, lit_border = 0;

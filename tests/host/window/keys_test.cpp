@@ -18,6 +18,12 @@ KeyDown key(int ascii, int scan) {
 KeyDown text(int scan) {
     return {Kind::Text, {0, static_cast<std::uint8_t>(scan)}};
 }
+KeyDown host_key(host::HostKey h) {
+    KeyDown k;
+    k.kind = Kind::Host;
+    k.host = h;
+    return k;
+}
 const KeyDown NOTHING{};
 const KeyDown BREAK{Kind::Break, {}};
 
@@ -64,6 +70,20 @@ TEST(WindowKeys, KeyDownsBecomeWhatThePcKeyboardGives) {
         {SDL_SCANCODE_LSHIFT, SDLK_LSHIFT, KMOD_LSHIFT, NOTHING, "Shift alone"},
         {SDL_SCANCODE_RCTRL, SDLK_RCTRL, KMOD_RCTRL, NOTHING, "Ctrl alone"},
         {SDL_SCANCODE_LALT, SDLK_LALT, KMOD_LALT, NOTHING, "Alt alone"},
+        // The host's own keys, never the program's.
+        {SDL_SCANCODE_RETURN, SDLK_RETURN, KMOD_LALT, host_key(host::HostKey::ToggleFullscreen),
+         "Alt+Enter"},
+        {SDL_SCANCODE_KP_ENTER, SDLK_KP_ENTER, KMOD_RALT, host_key(host::HostKey::ToggleFullscreen),
+         "right Alt+keypad Enter"},
+        {SDL_SCANCODE_RETURN, SDLK_RETURN, KMOD_LALT | KMOD_LCTRL, key(0, 0x1C),
+         "Ctrl+Alt+Enter is the program's"},
+        {SDL_SCANCODE_F5, SDLK_F5, KMOD_LCTRL, host_key(host::HostKey::SaveScreenshot), "Ctrl+F5"},
+        {SDL_SCANCODE_F5, SDLK_F5, KMOD_RCTRL | KMOD_LSHIFT,
+         host_key(host::HostKey::SaveScreenshot), "Ctrl+Shift+F5"},
+        {SDL_SCANCODE_F5, SDLK_F5, KMOD_LCTRL | KMOD_LALT, host_key(host::HostKey::ToggleRecording),
+         "Ctrl+Alt+F5"},
+        {SDL_SCANCODE_F5, SDLK_F5, KMOD_NONE, key(0, 0x3F), "F5 alone is the program's"},
+        {SDL_SCANCODE_F5, SDLK_F5, KMOD_LALT, key(0, 0x6C), "so is Alt+F5"},
         {SDL_SCANCODE_LGUI, SDLK_LGUI, KMOD_LGUI, NOTHING, "the logo key"},
         {SDL_SCANCODE_CAPSLOCK, SDLK_CAPSLOCK, KMOD_CAPS, NOTHING, "Caps Lock"},
         {SDL_SCANCODE_NUMLOCKCLEAR, SDLK_NUMLOCKCLEAR, KMOD_NUM, NOTHING, "Num Lock"},

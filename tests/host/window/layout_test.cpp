@@ -7,7 +7,7 @@
 namespace {
 
 using host::Layout;
-using host::Rect;
+using host::PixelRect;
 using host::Scene;
 using host::Size;
 
@@ -63,16 +63,16 @@ TEST(WindowLayout, AScreenTooSmallForScaleOneGetsTheShapeShrunkToFit) {
 TEST(WindowLayout, AResizedWindowShowsTheLargestIntegerScaleCentred) {
     const Layout l = host::place_in_window(picture_only(MODE_12), {1000, 1000}, std::nullopt);
     EXPECT_EQ(l.scale, 1);
-    EXPECT_EQ(l.picture, (Rect{180, 260, 640, 480}));
+    EXPECT_EQ(l.picture, (PixelRect{180, 260, 640, 480}));
 
     const Layout big = host::place_in_window(picture_only(MODE_0D), {2000, 1000}, std::nullopt);
     EXPECT_EQ(big.scale, 4);
-    EXPECT_EQ(big.picture, (Rect{360, 20, 1280, 960}));
+    EXPECT_EQ(big.picture, (PixelRect{360, 20, 1280, 960}));
 
     // A fixed scale is kept in a larger window, and given up only when the
     // window is too small for it.
     EXPECT_EQ(host::place_in_window(picture_only(MODE_0D), {2000, 1000}, 2).picture,
-              (Rect{680, 260, 640, 480}));
+              (PixelRect{680, 260, 640, 480}));
     EXPECT_EQ(host::place_in_window(picture_only(MODE_0D), {700, 500}, 3).scale, 2);
 }
 
@@ -94,8 +94,8 @@ TEST(WindowLayout, TheMapStandsBesideThePictureInTheModesPixelShape) {
     // 0Dh: 640 x 800 virtual pixels, each 1.2 times as tall as wide.
     const Scene scene{MODE_0D, {640, 800}, true};
     const Layout l = host::layout_at(scene, 3);
-    EXPECT_EQ(l.picture, (Rect{18, 18, 960, 720}));
-    EXPECT_EQ(l.map, (Rect{18 + 960 + 18, 18, 480, 720}));
+    EXPECT_EQ(l.picture, (PixelRect{18, 18, 960, 720}));
+    EXPECT_EQ(l.map, (PixelRect{18 + 960 + 18, 18, 480, 720}));
     EXPECT_EQ(host::layout_extent(l), (Size{1494, 756}));
     EXPECT_EQ(host::largest_fitting_scale(scene, {1600, 1200}), 3);
 
@@ -109,6 +109,44 @@ TEST(WindowLayout, TheMapStandsBesideThePictureInTheModesPixelShape) {
     EXPECT_EQ(placed.scale, 3);
     EXPECT_EQ(placed.map.x - placed.picture.x, l.map.x - l.picture.x);
     EXPECT_EQ(placed.picture.x, (1600 - 1494) / 2 + 18);
+}
+
+TEST(WindowLayout, TheMapGoesBelowWhereThatGivesTheLargerScale) {
+    // 12h with its 960 x 540 map on a 1280 x 1024 screen: beside the picture
+    // (1529 wide) not even 1x fits; below it (a 640 x 360 map) 1x does.
+    const Scene s12{MODE_12, {960, 540}, true};
+    EXPECT_EQ(host::largest_fitting_scale(s12, {1280, 1024}), 1);
+    EXPECT_EQ(host::initial_window_size(s12, {1280, 1024}, std::nullopt), (Size{664, 876}));
+    const Layout below = host::place_in_window(s12, {664, 876}, std::nullopt);
+    EXPECT_EQ(below.scale, 1);
+    EXPECT_EQ(below.map_place, host::MapPlace::Below);
+    EXPECT_EQ(below.picture, (PixelRect{12, 12, 640, 480}));
+    EXPECT_EQ(below.map, (PixelRect{12, 12 + 480 + 12, 640, 360}));
+    // A fixed scale keeps the place the screen is best served by.
+    EXPECT_EQ(host::initial_window_size(s12, {1280, 1024}, 2), (Size{1328, 1752}));
+
+    // Where both places give the same scale the map stays beside; where
+    // beside gives more (0Dh's tall map), it is beside.
+    const struct {
+        Scene scene;
+        Size area;
+        int scale;
+        host::MapPlace place;
+    } table[] = {
+        {s12, {1600, 1200}, 1, host::MapPlace::Beside},
+        {s12, {1280, 1024}, 1, host::MapPlace::Below},
+        {s12, {1400, 2000}, 2, host::MapPlace::Below},
+        {{MODE_0D, {640, 800}, true}, {1600, 1200}, 3, host::MapPlace::Beside},
+        {{MODE_0D, {640, 800}, true}, {400, 800}, 1, host::MapPlace::Below},
+    };
+    for (const auto& c : table) {
+        const Layout l = host::place_in_window(c.scene, c.area, std::nullopt);
+        EXPECT_EQ(l.scale, c.scale) << c.area.w << "x" << c.area.h;
+        EXPECT_EQ(l.map_place, c.place) << c.area.w << "x" << c.area.h;
+        const Size e = host::layout_extent(host::layout_at(c.scene, l.scale, l.map_place));
+        EXPECT_LE(e.w, c.area.w);
+        EXPECT_LE(e.h, c.area.h);
+    }
 }
 
 TEST(WindowLayout, PrescaleIsTheSmallestWholeFactorAtLeastTheTarget) {

@@ -1,4 +1,4 @@
-#include "host/window/map_painter.h"
+#include "host/window/cpu/map_painter.h"
 
 #include <gtest/gtest.h>
 
@@ -10,7 +10,7 @@
 namespace {
 
 using host::MapStyle;
-using host::Rect;
+using host::PixelRect;
 using host::Size;
 
 // A window of `size` pixels, its map at `map`, as the window thread sets it
@@ -19,10 +19,10 @@ struct Canvas {
     Size size;
     std::vector<std::uint32_t> pixels;
     host::MapCanvas canvas;
-    Canvas(Size s, Rect map, Size screen) : size(s) {
+    Canvas(Size s, PixelRect map, Size screen) : size(s) {
         pixels.assign(static_cast<std::size_t>(s.w) * s.h, MapStyle::BACKGROUND);
         const int reach = MapStyle::thickness(map.h) + 1;
-        const Rect area{map.x - reach, map.y - reach, map.w + 2 * reach, map.h + 2 * reach};
+        const PixelRect area{map.x - reach, map.y - reach, map.w + 2 * reach, map.h + 2 * reach};
         canvas = {map, area, screen, pixels.data(), s.w};
     }
     std::uint32_t at(int x, int y) const {
@@ -30,9 +30,9 @@ struct Canvas {
     }
 };
 
-host::ArgbPalette mixed_palette() {
+host::XrgbPalette mixed_palette() {
     std::mt19937 random(5);
-    host::ArgbPalette p{};
+    host::XrgbPalette p{};
     for (auto& c : p) c = 0xFF000000u | (random() & 0xFFFFFFu);
     return p;
 }
@@ -41,7 +41,7 @@ constexpr int BYTES_PER_LINE = 10;
 constexpr Size SCREEN{80, 60};
 constexpr Size VIEW{32, 20};
 
-std::vector<Rect> pieces_at(std::uint16_t start, int pan) {
+std::vector<PixelRect> pieces_at(std::uint16_t start, int pan) {
     return host::view_pieces(start, pan, BYTES_PER_LINE, VIEW, SCREEN);
 }
 
@@ -53,7 +53,7 @@ TEST(WindowMapPainter, PaintingOnlyWhatChangedGivesTheWholePicture) {
     const auto colours = mixed_palette();
     const struct {
         Size window;
-        Rect map;
+        PixelRect map;
     } places[] = {
         {{200, 140}, {60, 10, 60, 90}},   // shrunk: 80 x 60 on 60 x 90
         {{400, 300}, {40, 20, 200, 150}}, // enlarged, blended both ways
@@ -87,7 +87,7 @@ TEST(WindowMapPainter, PaintingOnlyWhatChangedGivesTheWholePicture) {
                     const std::size_t i = static_cast<std::size_t>(y) * place.window.w + x;
                     if (before[i] == window.pixels[i]) continue;
                     const bool reported =
-                        std::any_of(painted.begin(), painted.end(), [&](const Rect& r) {
+                        std::any_of(painted.begin(), painted.end(), [&](const PixelRect& r) {
                             return x >= r.x && x < r.x + r.w && y >= r.y && y < r.y + r.h;
                         });
                     ASSERT_TRUE(reported) << "pixel " << x << "," << y << " changed unreported";
@@ -98,17 +98,17 @@ TEST(WindowMapPainter, PaintingOnlyWhatChangedGivesTheWholePicture) {
 
 TEST(WindowMapPainter, TheViewIsBrightAndOutlinedTheRestDimmed) {
     // All of memory in colour 15, so that every map pixel is that colour.
-    host::ArgbPalette colours{};
+    host::XrgbPalette colours{};
     colours[15] = 0xFFFFFFFFu;
     pc::VideoMemory memory;
     for (auto& c : memory.cells) c = 0xFFFFFFFFu;
-    const Rect map{20, 20, 160, 120}; // twice the virtual screen
+    const PixelRect map{20, 20, 160, 120}; // twice the virtual screen
     Canvas window({220, 180}, map, SCREEN);
     host::MapPainter painter;
     // The view from byte 22 (row 2, 16 pixels in), panned 4: pixels 20 to 51
     // across, rows 2 to 21, twice that on the map.
     painter.paint(memory, BYTES_PER_LINE, colours, pieces_at(22, 4), window.canvas, false);
-    const Rect view{map.x + 40, map.y + 4, 64, 40};
+    const PixelRect view{map.x + 40, map.y + 4, 64, 40};
     const int t = MapStyle::thickness(map.h);
     EXPECT_EQ(window.at(view.x, view.y), 0xFFFFFFFFu);
     EXPECT_EQ(window.at(view.x + view.w - 1, view.y + view.h - 1), 0xFFFFFFFFu);

@@ -9,7 +9,7 @@
 
 namespace {
 
-using host::Rect;
+using host::PixelRect;
 using host::Size;
 
 TEST(WindowMap, VirtualScreenIsTheProgramsWhereItMatchesTheLineWidth) {
@@ -33,7 +33,7 @@ TEST(WindowMap, RendersEveryPixelAsTheAdapterAddressesIt) {
         palette[static_cast<std::size_t>(i)] = {static_cast<std::uint8_t>(i * 16),
                                                 static_cast<std::uint8_t>(255 - i),
                                                 static_cast<std::uint8_t>(i)};
-    const auto colours = host::argb_palette(palette);
+    const auto colours = host::xrgb_palette(palette);
     EXPECT_EQ(colours[1], 0xFF10FE01u);
 
     for (const int bpl : {80, 120}) {
@@ -55,7 +55,7 @@ TEST(WindowMap, TheViewIsOneRectangleWhereItLiesInside) {
     // Row 10, byte 3, panned by 5: x = 29.
     const auto pieces = host::view_pieces(10 * 80 + 3, 5, 80, {320, 200}, {640, 800});
     ASSERT_EQ(pieces.size(), 1u);
-    EXPECT_EQ(pieces[0], (Rect{29, 10, 320, 200}));
+    EXPECT_EQ(pieces[0], (PixelRect{29, 10, 320, 200}));
     // The last position the demo uses: the bottom right corner.
     const auto corner = host::view_pieces(static_cast<std::uint16_t>(600 * 120 + 40), 0, 120,
                                           {640, 480}, {960, 540});
@@ -70,21 +70,21 @@ TEST(WindowMap, AViewPastTheRightEdgeGoesOnOneLineLower) {
     // of the next line.
     const auto pieces = host::view_pieces(60, 2, 80, {320, 200}, {640, 800});
     ASSERT_EQ(pieces.size(), 2u);
-    EXPECT_EQ(pieces[0], (Rect{482, 0, 158, 200}));
-    EXPECT_EQ(pieces[1], (Rect{0, 1, 162, 200}));
+    EXPECT_EQ(pieces[0], (PixelRect{482, 0, 158, 200}));
+    EXPECT_EQ(pieces[1], (PixelRect{0, 1, 162, 200}));
 }
 
 TEST(WindowMap, LinesBelowTheVirtualScreenAreLeftOut) {
     const auto pieces = host::view_pieces(610 * 80, 0, 80, {320, 200}, {640, 800});
     ASSERT_EQ(pieces.size(), 1u);
-    EXPECT_EQ(pieces[0], (Rect{0, 610, 320, 190}));
+    EXPECT_EQ(pieces[0], (PixelRect{0, 610, 320, 190}));
     // Past the end of the plane (offset 65520 + 80) the view comes back at
     // offset 64 of line 0, x 512, and runs on past the right edge from there.
     const auto wrapped =
         host::view_pieces(static_cast<std::uint16_t>(810 * 80), 0, 80, {320, 200}, {640, 800});
     ASSERT_EQ(wrapped.size(), 2u);
-    EXPECT_EQ(wrapped[0], (Rect{512, 0, 128, 190}));
-    EXPECT_EQ(wrapped[1], (Rect{0, 1, 192, 190}));
+    EXPECT_EQ(wrapped[0], (PixelRect{512, 0, 128, 190}));
+    EXPECT_EQ(wrapped[1], (PixelRect{0, 1, 192, 190}));
 }
 
 } // namespace

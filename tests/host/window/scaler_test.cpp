@@ -1,4 +1,4 @@
-#include "host/window/scaler.h"
+#include "host/window/cpu/scaler.h"
 
 #include <gtest/gtest.h>
 
@@ -12,8 +12,8 @@ namespace {
 
 using host::Size;
 
-host::ArgbPalette grey_palette() {
-    host::ArgbPalette p{};
+host::XrgbPalette grey_palette() {
+    host::XrgbPalette p{};
     for (std::uint32_t i = 0; i < 16; ++i) p[i] = 0xFF000000u | (i * 0x111111u);
     return p;
 }
@@ -104,9 +104,9 @@ TEST(WindowScaler, AScalerKeptAcrossFramesShowsEachFramesOwnPixels) {
 
 // Colours with every channel different, so a blend that mixes channels up
 // shows.
-host::ArgbPalette mixed_palette() {
+host::XrgbPalette mixed_palette() {
     std::mt19937 random(3);
-    host::ArgbPalette p{};
+    host::XrgbPalette p{};
     for (auto& c : p) c = 0xFF000000u | (random() & 0xFFFFFFu);
     return p;
 }
@@ -124,7 +124,7 @@ std::uint32_t blend_by_channel(std::uint32_t a, std::uint32_t b, std::uint32_t w
 // The picture as the axes describe it, one target pixel at a time: each
 // row blended across, then the two rows blended down.
 std::vector<std::uint32_t> reference_picture(const std::vector<std::uint8_t>& pixels, Size frame,
-                                             const host::ArgbPalette& colours, Size target) {
+                                             const host::XrgbPalette& colours, Size target) {
     const host::ScaleAxis across = host::scale_axis(frame.w, target.w);
     const host::ScaleAxis down = host::scale_axis(frame.h, target.h);
     auto at = [&](int row, std::size_t x) {
@@ -214,9 +214,9 @@ TEST(WindowScaler, OnlyThePartsOfLinesThatShowChangedPixelsAreRedrawn) {
         const std::string where = std::to_string(c.target.w) + "x" + std::to_string(c.target.h);
         std::vector<bool> inside(static_cast<std::size_t>(c.target.w) * c.target.h);
         for (std::size_t i = 0; i < rects.size(); ++i) {
-            const host::Rect& r = rects[i];
+            const host::PixelRect& r = rects[i];
             for (std::size_t j = 0; j < i; ++j) {
-                const host::Rect& o = rects[j];
+                const host::PixelRect& o = rects[j];
                 EXPECT_LE(o.y, r.y) << where; // top to bottom
                 const bool apart = o.x + o.w <= r.x || r.x + r.w <= o.x || o.y + o.h <= r.y;
                 EXPECT_TRUE(apart) << where << ": rectangles " << j << " and " << i << " overlap";

@@ -1,4 +1,4 @@
-#include "host/window/map_painter.h"
+#include "host/window/cpu/map_painter.h"
 
 #include "pc/planar_pixels.h"
 
@@ -11,11 +11,11 @@ namespace host {
 
 namespace {
 
-Rect grown(const Rect& r, int by) {
+PixelRect grown(const PixelRect& r, int by) {
     return {r.x - by, r.y - by, r.w + 2 * by, r.h + 2 * by};
 }
 
-Rect intersection(const Rect& a, const Rect& b) {
+PixelRect intersection(const PixelRect& a, const PixelRect& b) {
     const int x0 = std::max(a.x, b.x);
     const int y0 = std::max(a.y, b.y);
     const int x1 = std::min(a.x + a.w, b.x + b.w);
@@ -24,19 +24,20 @@ Rect intersection(const Rect& a, const Rect& b) {
     return {x0, y0, x1 - x0, y1 - y0};
 }
 
-void fill(const MapCanvas& canvas, const Rect& r, std::uint32_t colour) {
+void fill(const MapCanvas& canvas, const PixelRect& r, std::uint32_t colour) {
     for (int y = r.y; y < r.y + r.h; ++y)
         std::fill_n(canvas.pixels + static_cast<std::ptrdiff_t>(y) * canvas.pitch + r.x, r.w,
                     colour);
 }
 
 // The one-pixel border of `ring`, where it lies in `clip`.
-void draw_ring(const MapCanvas& canvas, const Rect& ring, const Rect& clip, std::uint32_t colour) {
-    const Rect sides[] = {{ring.x, ring.y, ring.w, 1},
-                          {ring.x, ring.y + ring.h - 1, ring.w, 1},
-                          {ring.x, ring.y, 1, ring.h},
-                          {ring.x + ring.w - 1, ring.y, 1, ring.h}};
-    for (const Rect& side : sides) fill(canvas, intersection(side, clip), colour);
+void draw_ring(const MapCanvas& canvas, const PixelRect& ring, const PixelRect& clip,
+               std::uint32_t colour) {
+    const PixelRect sides[] = {{ring.x, ring.y, ring.w, 1},
+                               {ring.x, ring.y + ring.h - 1, ring.w, 1},
+                               {ring.x, ring.y, 1, ring.h},
+                               {ring.x + ring.w - 1, ring.y, 1, ring.h}};
+    for (const PixelRect& side : sides) fill(canvas, intersection(side, clip), colour);
 }
 
 std::uint32_t dimmed(std::uint32_t p) {
@@ -46,23 +47,6 @@ std::uint32_t dimmed(std::uint32_t p) {
 }
 
 } // namespace
-
-int MapStyle::thickness(int map_height) {
-    return std::max(2, map_height / 320);
-}
-
-Rect map_piece_on_window(const Rect& piece, const Rect& map, Size screen) {
-    auto x_at = [&](int x) {
-        return map.x + static_cast<int>(static_cast<long long>(x) * map.w / screen.w);
-    };
-    auto y_at = [&](int y) {
-        return map.y + static_cast<int>(static_cast<long long>(y) * map.h / screen.h);
-    };
-    const int x0 = x_at(piece.x);
-    const int y0 = y_at(piece.y);
-    return {x0, y0, std::max(1, x_at(piece.x + piece.w) - x0),
-            std::max(1, y_at(piece.y + piece.h) - y0)};
-}
 
 std::vector<int> MapPainter::update_indices(const pc::VideoMemory& memory, int bytes_per_line,
                                             Size screen, bool whole) {
@@ -97,9 +81,9 @@ std::vector<int> MapPainter::update_indices(const pc::VideoMemory& memory, int b
     return changed;
 }
 
-void MapPainter::compose(const Rect& r, const MapCanvas& canvas) const {
-    const Rect& map = canvas.map;
-    const Rect on_map = intersection(r, map);
+void MapPainter::compose(const PixelRect& r, const MapCanvas& canvas) const {
+    const PixelRect& map = canvas.map;
+    const PixelRect on_map = intersection(r, map);
     for (int y = r.y; y < r.y + r.h; ++y) {
         std::uint32_t* line = canvas.pixels + static_cast<std::ptrdiff_t>(y) * canvas.pitch;
         if (on_map.h == 0 || y < on_map.y || y >= on_map.y + on_map.h) {
@@ -114,7 +98,7 @@ void MapPainter::compose(const Rect& r, const MapCanvas& canvas) const {
         for (int x = on_map.x - map.x; x < on_map.x + on_map.w - map.x; ++x)
             out[x] = dimmed(full[x]);
         // The visible window at full brightness.
-        for (const Rect& piece : outlined_) {
+        for (const PixelRect& piece : outlined_) {
             if (y < piece.y || y >= piece.y + piece.h) continue;
             const int x0 = std::max(piece.x, on_map.x) - map.x;
             const int x1 = std::min(piece.x + piece.w, on_map.x + on_map.w) - map.x;
@@ -123,17 +107,18 @@ void MapPainter::compose(const Rect& r, const MapCanvas& canvas) const {
     }
     draw_ring(canvas, grown(map, 1), r, MapStyle::FRAME);
     const int thickness = MapStyle::thickness(map.h);
-    for (const Rect& piece : outlined_) {
+    for (const PixelRect& piece : outlined_) {
         for (int i = 1; i <= thickness; ++i)
             draw_ring(canvas, grown(piece, i), r, MapStyle::OUTLINE);
         draw_ring(canvas, grown(piece, thickness + 1), r, MapStyle::SHADOW);
     }
 }
 
-std::vector<Rect> MapPainter::paint(const pc::VideoMemory& memory, int bytes_per_line,
-                                    const ArgbPalette& colours, const std::vector<Rect>& pieces,
-                                    const MapCanvas& canvas, bool in_place) {
-    const Rect& map = canvas.map;
+std::vector<PixelRect> MapPainter::paint(const pc::VideoMemory& memory, int bytes_per_line,
+                                         const XrgbPalette& colours,
+                                         const std::vector<PixelRect>& pieces,
+                                         const MapCanvas& canvas, bool in_place) {
+    const PixelRect& map = canvas.map;
     const Size screen = canvas.screen;
     if (screen.w <= 0 || screen.h <= 0 || map.w <= 0 || map.h <= 0 || bytes_per_line <= 0)
         return {};
@@ -146,11 +131,11 @@ std::vector<Rect> MapPainter::paint(const pc::VideoMemory& memory, int bytes_per
     const std::vector<int> rows = update_indices(memory, bytes_per_line, screen, !same);
     const auto w = static_cast<std::size_t>(screen.w);
 
-    std::vector<Rect> dirty;
+    std::vector<PixelRect> dirty;
     if (same) {
         // Only where memory changed is filtered and painted again.
-        for (const Rect& c : scaler_.scale_changes(indices_.data(), previous_.data(), screen,
-                                                   colours, map_size, full_.data(), map.w))
+        for (const PixelRect& c : scaler_.scale_changes(indices_.data(), previous_.data(), screen,
+                                                        colours, map_size, full_.data(), map.w))
             dirty.push_back({map.x + c.x, map.y + c.y, c.w, c.h});
         for (const int r : rows)
             std::memcpy(previous_.data() + static_cast<std::size_t>(r) * w,
@@ -162,8 +147,9 @@ std::vector<Rect> MapPainter::paint(const pc::VideoMemory& memory, int bytes_per
         dirty.push_back(canvas.area);
     }
 
-    std::vector<Rect> outlined;
-    for (const Rect& piece : pieces) outlined.push_back(map_piece_on_window(piece, map, screen));
+    std::vector<PixelRect> outlined;
+    for (const PixelRect& piece : pieces)
+        outlined.push_back(map_piece_on_window(piece, map, screen));
     if (same && outlined != outlined_) {
         // Where the outline was and where it is now, and what changes
         // brightness between the two.
@@ -172,16 +158,16 @@ std::vector<Rect> MapPainter::paint(const pc::VideoMemory& memory, int bytes_per
         if (outlined.size() == outlined_.size()) {
             moved = 0;
             for (std::size_t i = 0; i < outlined.size(); ++i) {
-                const Rect& a = outlined_[i];
-                const Rect& b = outlined[i];
+                const PixelRect& a = outlined_[i];
+                const PixelRect& b = outlined[i];
                 moved =
                     std::max({moved, std::abs(a.x - b.x), std::abs(a.y - b.y),
                               std::abs(a.x + a.w - b.x - b.w), std::abs(a.y + a.h - b.y - b.h)});
             }
         }
         for (const auto* set : {&outlined_, &outlined})
-            for (const Rect& o : *set) {
-                const Rect box = grown(o, reach);
+            for (const PixelRect& o : *set) {
+                const PixelRect box = grown(o, reach);
                 const int band = reach + moved;
                 if (moved < 0 || 2 * band >= std::min(box.w, box.h)) {
                     dirty.push_back(box);
@@ -197,9 +183,9 @@ std::vector<Rect> MapPainter::paint(const pc::VideoMemory& memory, int bytes_per
     }
     outlined_ = std::move(outlined);
 
-    std::vector<Rect> painted;
-    for (const Rect& d : dirty) {
-        const Rect r = intersection(d, canvas.area);
+    std::vector<PixelRect> painted;
+    for (const PixelRect& d : dirty) {
+        const PixelRect r = intersection(d, canvas.area);
         if (r.w == 0) continue;
         compose(r, canvas);
         painted.push_back(r);

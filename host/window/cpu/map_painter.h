@@ -5,9 +5,10 @@
 // the window that change are painted again.
 #pragma once
 
+#include "host/window/cpu/scaler.h"
+#include "host/window/draw_plan.h"
 #include "host/window/layout.h"
 #include "host/window/map.h"
-#include "host/window/scaler.h"
 #include "pc/video_memory.h"
 
 #include <cstdint>
@@ -15,27 +16,12 @@
 
 namespace host {
 
-// The map's colours and its outline, the same on every path that draws it.
-struct MapStyle {
-    static constexpr std::uint32_t DIM = 96; // of 255: the map outside the visible window
-    static constexpr std::uint32_t BACKGROUND = 0xFF18181Cu;
-    static constexpr std::uint32_t FRAME = 0xFF585860u;   // a line round the map
-    static constexpr std::uint32_t OUTLINE = 0xFFFFFF55u; // the VGA's yellow
-    static constexpr std::uint32_t SHADOW = 0xFF000000u;  // outside the outline
-    // The outline's thickness for a map `map_height` pixels high.
-    static int thickness(int map_height);
-};
-
-// A piece of the visible window on the virtual screen (virtual-screen
-// pixels) on a map at `map` (window pixels) of a `screen` sized virtual screen.
-Rect map_piece_on_window(const Rect& piece, const Rect& map, Size screen);
-
 // Where the map is in a window: its place, the virtual screen it shows and
 // the window's pixels.
 struct MapCanvas {
-    Rect map;    // where the map goes
-    Rect area;   // what the map may paint: the map, its frame and outlines
-    Size screen; // the virtual screen
+    PixelRect map;  // where the map goes
+    PixelRect area; // what the map may paint: the map, its frame and outlines
+    Size screen;    // the virtual screen
     std::uint32_t* pixels = nullptr;
     int pitch = 0; // pixels from one line of the window to the next
 };
@@ -47,13 +33,13 @@ public:
     // window shows what the last call painted, with the same canvas and
     // colours, and only what differs is painted again. Returns the
     // rectangles of the window painted.
-    std::vector<Rect> paint(const pc::VideoMemory& memory, int bytes_per_line,
-                            const ArgbPalette& colours, const std::vector<Rect>& pieces,
-                            const MapCanvas& canvas, bool in_place);
+    std::vector<PixelRect> paint(const pc::VideoMemory& memory, int bytes_per_line,
+                                 const XrgbPalette& colours, const std::vector<PixelRect>& pieces,
+                                 const MapCanvas& canvas, bool in_place);
 
 private:
     // Paints `r` (window pixels, within the canvas's area) from `full_`.
-    void compose(const Rect& r, const MapCanvas& canvas) const;
+    void compose(const PixelRect& r, const MapCanvas& canvas) const;
     // The rows of memory that changed since the last call, converted.
     std::vector<int> update_indices(const pc::VideoMemory& memory, int bytes_per_line, Size screen,
                                     bool whole);
@@ -66,7 +52,7 @@ private:
     std::vector<std::uint8_t> previous_; // and as it was filtered last
     std::vector<std::uint32_t> full_;    // filtered to the map's size, at full brightness
     Size map_size_;
-    std::vector<Rect> outlined_; // the pieces outlined last, in window pixels
+    std::vector<PixelRect> outlined_; // the pieces outlined last, in window pixels
 };
 
 } // namespace host

@@ -32,16 +32,16 @@ ScaleAxis scale_axis(int source, int target);
 class PictureScaler {
 public:
     // Writes to `out`, `pitch` pixels from row to row.
-    void scale(const std::uint8_t* pixels, Size frame, const ArgbPalette& colours, Size target,
+    void scale(const std::uint8_t* pixels, Size frame, const XrgbPalette& colours, Size target,
                std::uint32_t* out, int pitch);
     // The same where `out` already shows `shown`, a picture of the same size
     // in the same colours scaled to the same target: only the parts of lines
     // that show pixels differing between the two are written (with their
     // blended neighbours). Returns the rectangles written, top to bottom,
     // none overlapping.
-    std::vector<Rect> scale_changes(const std::uint8_t* pixels, const std::uint8_t* shown,
-                                    Size frame, const ArgbPalette& colours, Size target,
-                                    std::uint32_t* out, int pitch);
+    std::vector<PixelRect> scale_changes(const std::uint8_t* pixels, const std::uint8_t* shown,
+                                         Size frame, const XrgbPalette& colours, Size target,
+                                         std::uint32_t* out, int pitch);
 
 private:
     // Target columns `begin` to `end - 1`; empty when `begin >= end`.
@@ -79,7 +79,7 @@ private:
     // The source pixels that columns `span` show.
     Span source_of(Span span) const;
     // Row `row` made up to date over `span` at least.
-    const Expanded& expanded(const std::uint8_t* pixels, const ArgbPalette& colours, int row,
+    const Expanded& expanded(const std::uint8_t* pixels, const XrgbPalette& colours, int row,
                              Span span);
     // The line between rows `a` and `b`, `weight` (of 256) of the way to
     // `b`, over `span`.
@@ -88,8 +88,8 @@ private:
     // Writes the parts `spans_of(line)` of every target line; returns the
     // rectangles written.
     template <typename SpansOf>
-    std::vector<Rect> scale_lines(const std::uint8_t* pixels, const ArgbPalette& colours,
-                                  std::uint32_t* out, int pitch, SpansOf spans_of);
+    std::vector<PixelRect> scale_lines(const std::uint8_t* pixels, const XrgbPalette& colours,
+                                       std::uint32_t* out, int pitch, SpansOf spans_of);
 
     Size frame_;
     Size target_;
@@ -112,7 +112,7 @@ private:
 };
 
 // The same, once.
-void scale_picture(const std::uint8_t* pixels, Size frame, const ArgbPalette& colours, Size target,
+void scale_picture(const std::uint8_t* pixels, Size frame, const XrgbPalette& colours, Size target,
                    std::uint32_t* out, int pitch);
 
 } // namespace host

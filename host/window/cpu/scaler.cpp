@@ -1,7 +1,7 @@
-#include "host/window/scaler.h"
+#include "host/window/cpu/scaler.h"
 
 #include "host/pixels/frame_pixels.h"
-#include "host/window/stream_copy.h"
+#include "host/window/cpu/stream_copy.h"
 
 #include <algorithm>
 #include <cmath>
@@ -132,7 +132,7 @@ int repeat_factor(const ScaleAxis& axis, int source) {
 
 // Palette indices to 32-bit colour. A few changed pixels are looked up
 // one by one; longer runs go to the conversion many pixels at a time.
-void convert(const std::uint8_t* indices, int n, const ArgbPalette& colours, std::uint32_t* out) {
+void convert(const std::uint8_t* indices, int n, const XrgbPalette& colours, std::uint32_t* out) {
     constexpr int ONE_BY_ONE_BELOW = 24;
     if (n >= ONE_BY_ONE_BELOW) {
         host::indices_to_xrgb(indices, static_cast<std::size_t>(n), colours, out);
@@ -245,7 +245,7 @@ PictureScaler::Span PictureScaler::source_of(Span span) const {
 }
 
 const PictureScaler::Expanded& PictureScaler::expanded(const std::uint8_t* pixels,
-                                                       const ArgbPalette& colours, int row,
+                                                       const XrgbPalette& colours, int row,
                                                        Span span) {
     // The two rows kept are the two last asked for: a blended line asks for
     // both of its rows in turn, and the first must still be there.
@@ -307,9 +307,10 @@ void PictureScaler::blended(const Expanded& a, const Expanded& b, std::uint32_t 
 }
 
 template <typename SpansOf>
-std::vector<Rect> PictureScaler::scale_lines(const std::uint8_t* pixels, const ArgbPalette& colours,
-                                             std::uint32_t* out, int pitch, SpansOf spans_of) {
-    std::vector<Rect> written;
+std::vector<PixelRect> PictureScaler::scale_lines(const std::uint8_t* pixels,
+                                                  const XrgbPalette& colours, std::uint32_t* out,
+                                                  int pitch, SpansOf spans_of) {
+    std::vector<PixelRect> written;
     // Each frame brings new pixels.
     for (Expanded& e : cache_) e.row = -1;
     // The line above, when written now: kept outside the window's pixels,
@@ -354,7 +355,7 @@ std::vector<Rect> PictureScaler::scale_lines(const std::uint8_t* pixels, const A
     return written;
 }
 
-void PictureScaler::scale(const std::uint8_t* pixels, Size frame, const ArgbPalette& colours,
+void PictureScaler::scale(const std::uint8_t* pixels, Size frame, const XrgbPalette& colours,
                           Size target, std::uint32_t* out, int pitch) {
     if (frame.w <= 0 || frame.h <= 0 || target.w <= 0 || target.h <= 0) return;
     set_sizes(frame, target);
@@ -363,10 +364,10 @@ void PictureScaler::scale(const std::uint8_t* pixels, Size frame, const ArgbPale
     scale_lines(pixels, colours, out, pitch, [&](std::size_t) -> const Spans& { return whole; });
 }
 
-std::vector<Rect> PictureScaler::scale_changes(const std::uint8_t* pixels,
-                                               const std::uint8_t* shown, Size frame,
-                                               const ArgbPalette& colours, Size target,
-                                               std::uint32_t* out, int pitch) {
+std::vector<PixelRect> PictureScaler::scale_changes(const std::uint8_t* pixels,
+                                                    const std::uint8_t* shown, Size frame,
+                                                    const XrgbPalette& colours, Size target,
+                                                    std::uint32_t* out, int pitch) {
     if (frame.w <= 0 || frame.h <= 0 || target.w <= 0 || target.h <= 0) return {};
     set_sizes(frame, target);
     // The target columns that show each row's changed pixels.
@@ -408,7 +409,7 @@ std::vector<Rect> PictureScaler::scale_changes(const std::uint8_t* pixels,
     });
 }
 
-void scale_picture(const std::uint8_t* pixels, Size frame, const ArgbPalette& colours, Size target,
+void scale_picture(const std::uint8_t* pixels, Size frame, const XrgbPalette& colours, Size target,
                    std::uint32_t* out, int pitch) {
     PictureScaler scaler;
     scaler.scale(pixels, frame, colours, target, out, pitch);
