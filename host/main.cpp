@@ -145,22 +145,19 @@ int main(int argc, char** argv) {
     const host::ParseOutcome parsed = host::parse_options(argc, argv, std::cout, std::cerr);
     if (!parsed.options) return parsed.exit_code;
 
-    host::BackendChoice choice =
-        host::make_backend(parsed.options->display, host::probe_host(), *parsed.options);
+    // The host keys (Ctrl+F5, Ctrl+Alt+F5) reach the captures through this
+    // handler, from whichever thread reads them: the window's, or the one
+    // that reads standard input.
+    const auto capture_requests = std::make_shared<host::CaptureRequests>(report_now);
+    const host::HostKeyHandler host_keys = host::capture_key_handler(capture_requests);
+
+    host::BackendChoice choice = host::make_backend(parsed.options->display, host::probe_host(),
+                                                    *parsed.options, host_keys);
     if (!choice.backend) {
         std::cerr << "vgapan: " << choice.error << '\n';
         return host::EXIT_USAGE;
     }
     if (!choice.notice.empty()) std::cerr << "vgapan: " << choice.notice << '\n';
-
-    // The host keys (Ctrl+F5, Ctrl+Alt+F5) reach the captures through this
-    // handler, from whichever thread reads them.
-    // WIRING POINT: the key readers take it as they land: the window through
-    // WindowConfig::host_keys (backend_factory.cpp, so before make_backend
-    // above), standard input's decoder through StdinKeys in run().
-    const auto capture_requests = std::make_shared<host::CaptureRequests>(report_now);
-    [[maybe_unused]] const host::HostKeyHandler host_keys =
-        host::capture_key_handler(capture_requests);
 
     // Whatever goes wrong, the terminal is put back (TerminalMode's destructor
     // runs while the exception unwinds out of run()).
