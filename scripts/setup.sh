@@ -4,9 +4,9 @@
 set -euo pipefail
 
 packages=(
-  build-essential g++ clang cmake ninja-build pkg-config clang-format
-  libgtest-dev libgmock-dev libbenchmark-dev libcli11-dev libpng-dev libsdl2-dev libx11-dev libgif-dev
-  libclang-rt-14-dev tmux xvfb xdotool x11-apps
+  build-essential g++ clang cmake ninja-build clang-format
+  libgtest-dev libbenchmark-dev libcli11-dev libpng-dev libsdl2-dev libx11-dev libgif-dev
+  libclang-rt-14-dev tmux xvfb xdotool x11-apps man-db desktop-file-utils
 )
 
 missing=()
