@@ -8,11 +8,16 @@ namespace {
 // The column where option descriptions start.
 constexpr std::size_t DESCRIPTION_COLUMN = 24;
 
+#define VGAPAN_TEXT(x) #x
+#define VGAPAN_NUMBER(x) VGAPAN_TEXT(x)
+
 const char* compiler() {
 #if defined(__clang__)
-    return "Clang " __clang_version__;
+    return "Clang " VGAPAN_NUMBER(__clang_major__) "." VGAPAN_NUMBER(
+        __clang_minor__) "." VGAPAN_NUMBER(__clang_patchlevel__);
 #elif defined(__GNUC__)
-    return "GCC " __VERSION__;
+    return "GCC " VGAPAN_NUMBER(__GNUC__) "." VGAPAN_NUMBER(__GNUC_MINOR__) "." VGAPAN_NUMBER(
+        __GNUC_PATCHLEVEL__);
 #else
     return "an unknown compiler";
 #endif
