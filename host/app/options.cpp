@@ -176,7 +176,7 @@ ParseOutcome parse_options(int argc, const char* const* argv, std::ostream& out,
                  "and the host.",
                  "vgapan"};
     app.formatter(std::make_shared<HelpFormatter>());
-    app.description(wrap(app.get_description(), HELP_WIDTH));
+    app.description(wrap(app.get_description(), HELP_WIDTH) + "\n");
     app.footer(help_footer());
     app.set_version_flag("-V,--version", version_text(),
                          "Print the version, the licence and how vgapan was built, and exit");
