@@ -4,7 +4,7 @@
 # clang-format): `cmake -B b -DCMAKE_BUILD_TYPE=Release && cmake --build b`
 # with GCC and with Clang, then `cmake --install` into a temporary prefix.
 # Needs root and debootstrap; the chroot is made once in DIR and kept.
-# Usage: scripts/check-clean-build.sh DIR
+# Usage: [JOBS=N] scripts/check-clean-build.sh DIR
 set -euo pipefail
 root=${1:?usage: scripts/check-clean-build.sh DIR}
 cd "$(dirname "$0")/.."
@@ -20,8 +20,8 @@ for cxx in g++ clang++; do
     chroot "$root" /bin/bash -euo pipefail -c "
         cd /src && rm -rf /b /prefix
         CXX=$cxx cmake -B /b -DCMAKE_BUILD_TYPE=Release
-        cmake --build /b -j\$(nproc) 2>&1 | tee /b/build.log
-        ! grep -E 'warning|error' /b/build.log
+        cmake --build /b -j${JOBS:-$(nproc)} 2>&1 | tee /b/build.log
+        if grep -E 'warning|error' /b/build.log; then echo 'check-clean-build: not clean' >&2; exit 1; fi
         cmake --install /b --prefix /prefix
         (cd /prefix && find . -type f | sort)
         /prefix/bin/vgapan --version"
