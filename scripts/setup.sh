@@ -6,7 +6,7 @@ set -euo pipefail
 packages=(
   build-essential g++ clang cmake ninja-build clang-format
   libgtest-dev libbenchmark-dev libcli11-dev libpng-dev libsdl2-dev libx11-dev libgif-dev
-  libclang-rt-14-dev tmux xvfb xdotool x11-apps man-db desktop-file-utils
+  libclang-rt-14-dev tmux xvfb xdotool x11-apps man-db desktop-file-utils file
 )
 
 missing=()

@@ -8,8 +8,9 @@ out=$(mktemp -d)
 trap 'rm -rf "$out"' EXIT
 fail() { echo "deb_test: $*" >&2; exit 1; }
 
-cpack --config "$build/CPackConfig.cmake" -G DEB -B "$out" >/dev/null ||
-    fail "cpack -G DEB failed"
+log=$(cpack --config "$build/CPackConfig.cmake" -G DEB -B "$out" 2>&1) ||
+    fail "cpack -G DEB failed (it needs dpkg-dev and file):
+$log"
 deb=$(find "$out" -maxdepth 1 -name 'vgapan_*.deb')
 [ -n "$deb" ] || fail "no vgapan_*.deb in $(ls "$out")"
 
