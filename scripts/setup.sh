@@ -5,8 +5,8 @@ set -euo pipefail
 
 packages=(
   build-essential g++ clang cmake ninja-build pkg-config clang-format
-  libgtest-dev libgmock-dev libbenchmark-dev libcli11-dev libpng-dev libsdl2-dev libx11-dev libgif-dev
-  libclang-rt-14-dev tmux xvfb xauth xdotool x11-apps openbox
+  libgtest-dev libbenchmark-dev libcli11-dev libpng-dev libsdl2-dev libx11-dev libgif-dev
+  libclang-rt-14-dev tmux xvfb xauth xdotool x11-apps openbox man-db desktop-file-utils file
   emscripten node-acorn nodejs chromium-headless-shell
 )
 # npm comes with some builds of nodejs and as a package of its own with Debian's.

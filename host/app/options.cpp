@@ -1,171 +1,134 @@
 #include "host/app/options.h"
 
 #include "host/app/argument_check.h"
+#include "host/app/help_text.h"
+#include "host/app/option_values.h"
 #include "host/posix/output_file.h"
 
 #include <CLI/CLI.hpp>
 
 #include <algorithm>
-#include <charconv>
+#include <array>
+#include <limits>
+#include <memory>
 #include <ostream>
-#include <string_view>
+#include <span>
 #include <utility>
 #include <vector>
 
 namespace host {
 namespace {
 
-// A whole number from 0 to 2^64 - 1, digits only: no sign, no blanks.
-std::optional<std::uint64_t> parse_count(std::string_view text) {
-    std::uint64_t value = 0;
-    const char* const end = text.data() + text.size();
-    if (text.empty() || text.front() < '0' || text.front() > '9') return std::nullopt;
-    const auto [stop, error] = std::from_chars(text.data(), end, value);
-    if (error != std::errc{} || stop != end) return std::nullopt;
-    return value;
-}
+constexpr std::uint64_t LARGEST_COUNT = std::numeric_limits<std::uint64_t>::max();
 
-std::optional<DisplayKind> parse_display(std::string_view text) {
-    static constexpr std::pair<std::string_view, DisplayKind> names[] = {
-        {"auto", DisplayKind::Auto},
-        {"window", DisplayKind::Window},
-        {"terminal", DisplayKind::Terminal},
-        {"none", DisplayKind::None},
-    };
-    for (const auto& [name, kind] : names)
-        if (text == name) return kind;
-    return std::nullopt;
-}
+constexpr std::array DISPLAYS{DisplayKind::Auto, DisplayKind::Window, DisplayKind::Terminal,
+                              DisplayKind::None};
+constexpr std::array CLOCKS{ClockKind::Real, ClockKind::Virtual};
+constexpr std::array PANNINGS{PanningKind::Frame, PanningKind::Line};
+constexpr std::array COLOUR_DEPTHS{ColourDepth::TrueColour, ColourDepth::Palette256,
+                                   ColourDepth::Ansi16};
+constexpr std::array TERMINAL_GRAPHICS{TerminalGraphics::Auto, TerminalGraphics::Sixel,
+                                       TerminalGraphics::Kitty, TerminalGraphics::Blocks};
 
-std::optional<ClockKind> parse_clock(std::string_view text) {
-    if (text == "real") return ClockKind::Real;
-    if (text == "virtual") return ClockKind::Virtual;
-    return std::nullopt;
-}
+// Adds options to the app, each stored typed into its Options field once
+// its validator has passed it. Output files are remembered, so that two of
+// them naming one file can be refused.
+class OptionAdder {
+public:
+    explicit OptionAdder(CLI::App& app) : app_(app) {}
 
-struct RawOptions {
-    std::optional<std::string> display, seed, frames, clock;
-    std::optional<std::string> dump_vram, dump_state, screenshot;
-    std::optional<std::string> colors, record, record_scale, capture_dir;
-    std::optional<std::string> panning, scale;
-    bool fullscreen = false;
-    bool map = false;
-};
-
-// Turns the strings CLI11 collected into options; the first problem found is
-// reported as "--option: what is wrong".
-std::optional<Options> interpret(const RawOptions& raw, std::string& problem) {
-    Options options;
-    if (raw.display) {
-        const auto kind = parse_display(*raw.display);
-        if (!kind) {
-            problem =
-                "--display: '" + *raw.display + "' is not one of auto, window, terminal, none";
-            return std::nullopt;
-        }
-        options.display = *kind;
+    template <typename T>
+    CLI::Option* value(const char* name, T& target, const char* type, const char* help) {
+        return app_.add_option(name, target, help)->type_name(type);
     }
-    if (raw.seed) {
-        options.seed = parse_count(*raw.seed);
-        if (!options.seed) {
-            problem =
-                "--seed: '" + *raw.seed + "' is not a whole number from 0 to 18446744073709551615";
-            return std::nullopt;
-        }
+    // An option that is unset unless given.
+    template <typename T>
+    CLI::Option* value(const char* name, std::optional<T>& target, const char* type,
+                       const char* help) {
+        return app_
+            .add_option_function<T>(
+                name, [&target](const T& v) { target = v; }, help)
+            ->type_name(type);
     }
-    if (raw.frames) {
-        options.frames = parse_count(*raw.frames);
-        if (!options.frames) {
-            problem = "--frames: '" + *raw.frames +
-                      "' is not a whole number from 0 to 18446744073709551615";
-            return std::nullopt;
-        }
+    CLI::Option* flag(const char* name, bool& target, const char* help) {
+        return app_.add_flag(name, target, help)
+            ->multi_option_policy(CLI::MultiOptionPolicy::Throw);
     }
-    if (raw.clock) {
-        options.clock = parse_clock(*raw.clock);
-        if (!options.clock) {
-            problem = "--clock: '" + *raw.clock + "' is not one of real, virtual";
-            return std::nullopt;
-        }
+    CLI::Option* output_file(const char* name, std::optional<std::string>& target,
+                             const char* help) {
+        files_.emplace_back(name, &target);
+        return value(name, target, "FILE", help)->check(writable_file());
     }
 
-    if (raw.colors) {
-        options.colours = parse_colour_depth(*raw.colors);
-        if (!options.colours) {
-            problem = "--colors: '" + *raw.colors + "' is not one of 24bit, 256, 16";
-            return std::nullopt;
-        }
-    }
-    if (raw.record_scale) {
-        const auto scale = parse_count(*raw.record_scale);
-        if (!scale || *scale < 1 || *scale > LARGEST_RECORD_SCALE) {
-            problem = "--record-scale: '" + *raw.record_scale +
-                      "' is not a whole number from 1 to " + std::to_string(LARGEST_RECORD_SCALE);
-            return std::nullopt;
-        }
-        if (!raw.record) {
-            problem = "--record-scale: there is no --record to scale";
-            return std::nullopt;
-        }
-        options.record_scale = static_cast<int>(*scale);
-    }
-
-    if (raw.panning) {
-        if (*raw.panning == "frame") {
-            options.panning = PanningKind::Frame;
-        } else if (*raw.panning == "line") {
-            options.panning = PanningKind::Line;
-        } else {
-            problem = "--panning: '" + *raw.panning + "' is not one of frame, line";
-            return std::nullopt;
-        }
-    }
-    if (raw.scale) {
-        const auto scale = parse_count(*raw.scale);
-        if (!scale || *scale < 1 || *scale > LARGEST_WINDOW_SCALE) {
-            problem = "--scale: '" + *raw.scale + "' is not a whole number from 1 to " +
-                      std::to_string(LARGEST_WINDOW_SCALE);
-            return std::nullopt;
-        }
-        options.scale = static_cast<int>(*scale);
-    }
-    options.fullscreen = raw.fullscreen;
-    options.map = raw.map;
-
-    const std::pair<const char*, const std::optional<std::string>*> files[] = {
-        {"--dump-vram", &raw.dump_vram},
-        {"--dump-state", &raw.dump_state},
-        {"--screenshot", &raw.screenshot},
-        {"--record", &raw.record},
-    };
-    for (std::size_t i = 0; i < std::size(files); ++i) {
-        const auto& [name, path] = files[i];
-        if (!*path) continue;
-        if (const auto why = output_path_problem(**path)) {
-            problem = std::string(name) + ": cannot write '" + **path + "': " + *why;
-            return std::nullopt;
-        }
-        for (std::size_t j = 0; j < i; ++j) {
-            const auto& [other_name, other] = files[j];
-            if (*other && same_output_file(**other, **path)) {
-                problem = std::string(other_name) + " and " + name + " name the same file '" +
-                          **path + "'";
-                return std::nullopt;
+    // Two output files that are one, which would leave only the last written.
+    std::optional<std::string> same_file_problem() const {
+        for (std::size_t i = 0; i < files_.size(); ++i) {
+            for (std::size_t j = 0; j < i; ++j) {
+                const auto& [name, path] = files_[i];
+                const auto& [other_name, other] = files_[j];
+                if (*path && *other && same_output_file(**other, **path))
+                    return std::string(other_name) + " and " + name + " name the same file '" +
+                           **path + "'";
             }
         }
+        return std::nullopt;
     }
-    if (raw.capture_dir) {
-        if (const auto why = output_directory_problem(*raw.capture_dir)) {
-            problem = "--capture-dir: " + *why;
-            return std::nullopt;
-        }
-    }
-    options.capture_dir = raw.capture_dir;
-    options.dump_vram = raw.dump_vram;
-    options.dump_state = raw.dump_state;
-    options.screenshot = raw.screenshot;
-    options.record = raw.record;
-    return options;
+
+private:
+    CLI::App& app_;
+    std::vector<std::pair<const char*, const std::optional<std::string>*>> files_;
+};
+
+// Every option, in the order --help lists them. Adding one is a field in
+// Options and a line here.
+void add_options(OptionAdder& add, Options& o) {
+    add.value("--display", o.display, "KIND",
+              "Where the emulated display is shown: auto (default), window, terminal or none")
+        ->transform(one_of(DISPLAYS, display_name));
+    add.value("--seed", o.seed, "N",
+              "Seed the random numbers with N (0 to 2^64-1) instead of the time of day")
+        ->check(whole_number(0, LARGEST_COUNT));
+    add.value("--frames", o.frames, "N", "End the demo after N frames, as a key press would")
+        ->check(whole_number(0, LARGEST_COUNT));
+    add.value("--clock", o.clock, "KIND",
+              "real (the default for window and terminal) or virtual: as fast as possible (the "
+              "default for none)")
+        ->transform(one_of(CLOCKS, clock_name));
+    add.output_file("--dump-vram", o.dump_vram,
+                    "When the demo has ended: the four planes of video memory, plane 0 first");
+    add.output_file("--dump-state", o.dump_state,
+                    "When the demo has ended: mode, view and slugs as JSON");
+    add.output_file("--screenshot", o.screenshot,
+                    "When the demo has ended: the last displayed frame as a 16-colour PNG");
+    add.value("--colors", o.colours, "DEPTH",
+              "Colours of the terminal display: 24bit, 256 or 16 (default: from COLORTERM and "
+              "TERM)")
+        ->transform(one_of(COLOUR_DEPTHS, colour_depth_name));
+    add.value("--terminal-graphics", o.terminal_graphics, "KIND",
+              "How the terminal display draws: auto (default: the best the terminal answers "
+              "to), sixel, kitty or blocks (coloured half-block characters)")
+        ->transform(one_of(TERMINAL_GRAPHICS, terminal_graphics_name));
+    CLI::Option* record = add.output_file(
+        "--record", o.record,
+        "An animated GIF of the displayed frames, 50 images a second of emulated time");
+    add.value("--record-scale", o.record_scale, "N",
+              "Enlarge each recorded pixel N times (1 to 8, default 1)")
+        ->check(whole_number(1, LARGEST_RECORD_SCALE))
+        ->needs(record);
+    add.value("--capture-dir", o.capture_dir, "DIR",
+              "Where Ctrl+F5 and Ctrl+Alt+F5 save their files (default: the current directory)")
+        ->check(writable_directory());
+    add.value("--panning", o.panning, "KIND",
+              "When a new pel panning value is shown: frame (default: with the start address, "
+              "once a frame) or line (from the next scan line, as many real cards did)")
+        ->transform(one_of(PANNINGS, panning_name));
+    add.value("--scale", o.scale, "N",
+              "Window: show the picture N times its 4:3 size (1 to 16; default: the largest "
+              "that fits the screen)")
+        ->check(whole_number(1, LARGEST_WINDOW_SCALE));
+    add.flag("--fullscreen", o.fullscreen, "Window: desktop fullscreen");
+    add.flag("--map", o.map,
+             "Window: the whole virtual screen beside the picture, the visible part outlined");
 }
 
 } // namespace
@@ -184,72 +147,46 @@ const char* display_name(DisplayKind kind) {
     return "?";
 }
 
+const char* clock_name(ClockKind kind) {
+    return kind == ClockKind::Real ? "real" : "virtual";
+}
+
+const char* panning_name(PanningKind kind) {
+    return kind == PanningKind::Frame ? "frame" : "line";
+}
+
+const char* terminal_graphics_name(TerminalGraphics kind) {
+    switch (kind) {
+    case TerminalGraphics::Auto:
+        return "auto";
+    case TerminalGraphics::Sixel:
+        return "sixel";
+    case TerminalGraphics::Kitty:
+        return "kitty";
+    case TerminalGraphics::Blocks:
+        return "blocks";
+    }
+    return "?";
+}
+
 ParseOutcome parse_options(int argc, const char* const* argv, std::ostream& out,
                            std::ostream& err) {
-    CLI::App app{"vgapan: VGA hardware panning demonstration on an emulated PC.\n"
-                 "Run without options it is exactly the demonstration; the options configure\n"
-                 "only the emulated machine and the host.",
+    CLI::App app{"vgapan shows VGA hardware panning on an emulated PC. Run without options it is "
+                 "exactly the demonstration; the options configure only the emulated machine "
+                 "and the host.",
                  "vgapan"};
-    app.set_version_flag("--version", std::string("vgapan ") + VGAPAN_VERSION,
-                         "Print the version and exit");
+    app.formatter(std::make_shared<HelpFormatter>());
+    app.description(wrap(app.get_description(), HELP_WIDTH) + "\n");
+    app.footer(help_footer());
+    app.set_version_flag("-V,--version", version_text(),
+                         "Print the version, the licence and how vgapan was built, and exit");
     app.set_help_flag("-h,--help", "Print this help and exit");
     // Words it has no use for are reported in vgapan's own terms below.
     app.allow_extras();
 
-    RawOptions raw;
-    app.add_option("--display", raw.display,
-                   "Where the emulated display is shown: auto (default), window, terminal, none")
-        ->type_name("KIND");
-    app.add_option("--seed", raw.seed,
-                   "Seed the random numbers with N (0 to 2^64-1) instead of the time of day")
-        ->type_name("N");
-    app.add_option("--frames", raw.frames, "End the demo after N frames, as a key press would")
-        ->type_name("N");
-    app.add_option("--clock", raw.clock,
-                   "real (default for window and terminal) or virtual: as fast as possible "
-                   "(default for none)")
-        ->type_name("KIND");
-    app.add_option("--dump-vram", raw.dump_vram,
-                   "When the demo has ended: the four planes of video memory, plane 0 first")
-        ->type_name("FILE");
-    app.add_option("--dump-state", raw.dump_state,
-                   "When the demo has ended: mode, view and slugs as JSON")
-        ->type_name("FILE");
-    app.add_option("--screenshot", raw.screenshot,
-                   "When the demo has ended: the last displayed frame as a 16-colour PNG")
-        ->type_name("FILE");
-    app.add_option("--colors", raw.colors,
-                   "Colours of the terminal display: 24bit, 256 or 16 (default: from COLORTERM "
-                   "and TERM)")
-        ->type_name("DEPTH");
-    app.add_option("--record", raw.record,
-                   "An animated GIF of the displayed frames, 50 images a second of emulated time")
-        ->type_name("FILE");
-    app.add_option("--record-scale", raw.record_scale,
-                   "Enlarge each recorded pixel N times (1 to 8, default 1)")
-        ->type_name("N");
-    app.add_option("--capture-dir", raw.capture_dir,
-                   "Where Ctrl+F5 (screenshot) and Ctrl+Alt+F5 (start/stop a recording) save "
-                   "vgapan-NNNN.png and vgapan-NNNN.gif (default: the current directory)")
-        ->type_name("DIR");
-
-    app.add_option("--panning", raw.panning,
-                   "When a new pel panning value is shown: frame (default: with the start "
-                   "address, once a frame) or line (from the next scan line, as many real "
-                   "cards did)")
-        ->type_name("KIND");
-    app.add_option("--scale", raw.scale,
-                   "Window: show the picture N times its 4:3 size (1 to 16; default: the "
-                   "largest that fits the screen)")
-        ->type_name("N");
-    app.add_flag("--fullscreen", raw.fullscreen, "Window: desktop fullscreen");
-    app.add_flag("--map", raw.map,
-                 "Window: the whole virtual screen beside the picture, the visible part outlined");
-
-    app.footer("Host keys while it runs (never passed to the emulated PC):\n"
-               "  Alt+Enter    window: toggle fullscreen\n"
-               "  Ctrl+F5      save the displayed frame as the next free vgapan-NNNN.png\n"
-               "  Ctrl+Alt+F5  start, and stop, a recording into the next free vgapan-NNNN.gif");
+    Options options;
+    OptionAdder add(app);
+    add_options(add, options);
 
     // CLI11 wants mutable strings it may keep pointers into.
     std::vector<std::string> storage(argv, argv + argc);
@@ -260,19 +197,18 @@ ParseOutcome parse_options(int argc, const char* const* argv, std::ostream& out,
         err << "vgapan: " << problem << "\nRun 'vgapan --help' for the options.\n";
         return ParseOutcome{std::nullopt, EXIT_USAGE};
     };
-    static constexpr std::string_view FLAGS[] = {"--fullscreen", "--map", "--help", "--version"};
     const auto first_word = storage.begin() + (storage.empty() ? 0 : 1);
     const std::span<const std::string> words(first_word, storage.end());
     // Help and the version are given whatever else the line holds: the
     // first of them asked for is all that is parsed.
     const auto options_end = std::find(first_word, storage.end(), "--");
     const auto asked = std::find_if(first_word, options_end, [](const std::string& w) {
-        return w == "-h" || w == "--help" || w == "--version";
+        return w == "-h" || w == "--help" || w == "-V" || w == "--version";
     });
     if (asked != options_end) {
         args.resize(1);
         args.push_back(asked->data());
-    } else if (const auto problem = argument_problem(words, FLAGS)) {
+    } else if (const auto problem = argument_problem(words, app)) {
         return usage_error(*problem);
     }
     try {
@@ -280,9 +216,7 @@ ParseOutcome parse_options(int argc, const char* const* argv, std::ostream& out,
     } catch (const CLI::Success& e) { // --help, --version
         return {std::nullopt, app.exit(e, out, err)};
     } catch (const CLI::ArgumentMismatch& e) {
-        // The one left once repeats are refused above: a value missing.
-        const std::string what = e.what();
-        return usage_error(what.substr(0, what.find(':')) + ": needs a value");
+        return usage_error(mismatch_problem(e, app));
     } catch (const CLI::ParseError& e) {
         return usage_error(e.what());
     }
@@ -294,13 +228,7 @@ ParseOutcome parse_options(int argc, const char* const* argv, std::ostream& out,
         else
             return usage_error(unused_argument_problem(word, after_options));
     }
-
-    std::string problem;
-    auto options = interpret(raw, problem);
-    if (!options) {
-        err << "vgapan: " << problem << '\n';
-        return {std::nullopt, EXIT_USAGE};
-    }
+    if (const auto problem = add.same_file_problem()) return usage_error(*problem);
     return {std::move(options), 0};
 }
 

@@ -15,6 +15,8 @@ enum class DisplayKind { Auto, Window, Terminal, None };
 enum class ClockKind { Real, Virtual };
 // When a new pel panning value reaches the screen (see docs/window.md).
 enum class PanningKind { Frame, Line };
+// How the terminal display draws: a graphics protocol, or half-block cells.
+enum class TerminalGraphics { Auto, Sixel, Kitty, Blocks };
 
 inline constexpr int LARGEST_WINDOW_SCALE = 16;
 inline constexpr int LARGEST_RECORD_SCALE = 8; // --record-scale
@@ -30,9 +32,10 @@ struct Options {
     std::optional<std::string> dump_state;
     std::optional<std::string> screenshot;
     std::optional<ColourDepth> colours; // --colors for the terminal display; unset: from TERM
-    std::optional<std::string> record;  // --record: an animated GIF of the frames
+    TerminalGraphics terminal_graphics = TerminalGraphics::Auto; // --terminal-graphics
+    std::optional<std::string> record; // --record: an animated GIF of the frames
     int record_scale = 1;
-    std::optional<std::string> capture_dir;   // --capture-dir: where the host keys' files go
+    std::optional<std::string> capture_dir;   // --capture-dir for the host keys' files; unset: "."
     PanningKind panning = PanningKind::Frame; // --panning
     std::optional<int> scale; // --scale for the window; unset: the largest that fits
     bool fullscreen = false;  // --fullscreen
@@ -50,5 +53,8 @@ struct ParseOutcome {
 ParseOutcome parse_options(int argc, const char* const* argv, std::ostream& out, std::ostream& err);
 
 const char* display_name(DisplayKind kind);
+const char* clock_name(ClockKind kind);
+const char* panning_name(PanningKind kind);
+const char* terminal_graphics_name(TerminalGraphics kind);
 
 } // namespace host

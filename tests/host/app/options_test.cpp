@@ -1,5 +1,7 @@
 #include "host/app/options.h"
 
+#include "host/app/help_text.h"
+
 #include "support/temp_dir.h"
 
 #include <gtest/gtest.h>
@@ -72,6 +74,38 @@ TEST(Options, ValuesAreTakenInBothSpellings) {
     EXPECT_EQ(v.outcome.options->seed, 0U);
 }
 
+TEST(Options, TheOtherOptionsReachTheirFields) {
+    test::TempDir dir;
+    const Parsed p = parse({"--panning=line", "--scale", "16", "--fullscreen", "--map",
+                            "--terminal-graphics=sixel", "--capture-dir=" + dir.path().string()});
+    ASSERT_TRUE(p.outcome.options) << p.err;
+    const host::Options& o = *p.outcome.options;
+    EXPECT_EQ(o.panning, host::PanningKind::Line);
+    EXPECT_EQ(o.scale, 16);
+    EXPECT_TRUE(o.fullscreen);
+    EXPECT_TRUE(o.map);
+    EXPECT_EQ(o.terminal_graphics, host::TerminalGraphics::Sixel);
+    EXPECT_EQ(o.capture_dir, dir.path().string());
+    EXPECT_TRUE(std::filesystem::is_empty(dir.path())); // the check leaves nothing behind
+
+    const Parsed defaults = parse({});
+    ASSERT_TRUE(defaults.outcome.options);
+    EXPECT_EQ(defaults.outcome.options->panning, host::PanningKind::Frame);
+    EXPECT_FALSE(defaults.outcome.options->scale);
+    EXPECT_FALSE(defaults.outcome.options->fullscreen);
+    EXPECT_FALSE(defaults.outcome.options->map);
+    EXPECT_EQ(defaults.outcome.options->terminal_graphics, host::TerminalGraphics::Auto);
+    EXPECT_FALSE(defaults.outcome.options->capture_dir);
+
+    for (const auto kind : {host::TerminalGraphics::Auto, host::TerminalGraphics::Sixel,
+                            host::TerminalGraphics::Kitty, host::TerminalGraphics::Blocks}) {
+        const Parsed t =
+            parse({std::string("--terminal-graphics=") + host::terminal_graphics_name(kind)});
+        ASSERT_TRUE(t.outcome.options) << t.err;
+        EXPECT_EQ(t.outcome.options->terminal_graphics, kind);
+    }
+}
+
 TEST(Options, BadValuesAreRefusedWithExitCode2AndTheOptionNamed) {
     const struct {
         std::vector<std::string> args;
@@ -101,6 +135,17 @@ TEST(Options, BadValuesAreRefusedWithExitCode2AndTheOptionNamed) {
         {{"--seed=", "--frames=3"}, "vgapan: --seed: no value after '='"},
         {{"--map=no"}, "vgapan: --map: takes no value"},
         {{"--fullscreen=1"}, "vgapan: --fullscreen: takes no value"},
+        // CLI11 itself would take the flag's own value.
+        {{"--map=true"}, "vgapan: --map: takes no value"},
+        {{"--seed=1", "--seed"}, "vgapan: --seed: needs a value"},
+        {{"--scale=0"}, "vgapan: --scale: '0' is not a whole number from 1 to 16"},
+        {{"--scale=17"}, "vgapan: --scale: '17' is not a whole number from 1 to 16"},
+        {{"--panning=column"}, "vgapan: --panning: 'column' is not one of frame, line"},
+        {{"--terminal-graphics=iterm"},
+         "vgapan: --terminal-graphics: 'iterm' is not one of auto, sixel, kitty, blocks"},
+        {{"--capture-dir=/nonexistent-vgapan-dir"},
+         "vgapan: --capture-dir: directory '/nonexistent-vgapan-dir' does not exist"},
+        {{"--capture-dir=/proc"}, "vgapan: --capture-dir: directory '/proc' is not writable"},
     };
     for (const auto& c : cases) {
         std::vector<std::string> storage{"vgapan"};
@@ -123,8 +168,11 @@ TEST(Options, HelpAndVersionGoToStandardOutputWithExitCode0) {
     const Parsed help = parse({"--help"});
     EXPECT_FALSE(help.outcome.options);
     EXPECT_EQ(help.outcome.exit_code, 0);
-    for (const char* option : {"--display", "--seed", "--frames", "--clock", "--dump-vram",
-                               "--dump-state", "--screenshot", "--help", "--version"})
+    for (const char* option :
+         {"--display=KIND", "--seed=N", "--frames=N", "--clock=KIND", "--dump-vram=FILE",
+          "--dump-state=FILE", "--screenshot=FILE", "--colors=DEPTH", "--terminal-graphics=KIND",
+          "--record=FILE", "--record-scale=N", "--capture-dir=DIR", "--panning=KIND", "--scale=N",
+          "--fullscreen ", "--map ", "-h,--help ", "-V,--version "})
         EXPECT_NE(help.out.find(option), std::string::npos) << option;
     EXPECT_EQ(help.err, "");
 
@@ -138,7 +186,57 @@ TEST(Options, HelpAndVersionGoToStandardOutputWithExitCode0) {
     const Parsed version = parse({"--version"});
     EXPECT_FALSE(version.outcome.options);
     EXPECT_EQ(version.outcome.exit_code, 0);
-    EXPECT_EQ(version.out, std::string("vgapan ") + VGAPAN_VERSION + "\n");
+    EXPECT_EQ(version.out.rfind(std::string("vgapan ") + VGAPAN_VERSION + "\n", 0), 0U)
+        << version.out;
+    for (const char* part : {"the vgapan authors", "MIT licence", "Built with ", "window "})
+        EXPECT_NE(version.out.find(part), std::string::npos) << part << " in " << version.out;
+    EXPECT_EQ(parse({"-V"}).out, version.out);
+}
+
+// A help that a reader of an 80-column terminal can take in: no line wider,
+// and after the options the keys, every exit code and two examples.
+TEST(Options, HelpFitsEightyColumnsAndEndsWithKeysExitCodesAndExamples) {
+    const std::string help = parse({"--help"}).out;
+    std::istringstream lines(help);
+    for (std::string line; std::getline(lines, line);) EXPECT_LE(line.size(), 80U) << line;
+
+    const std::size_t options = help.find("Options:");
+    const std::size_t keys = help.find("Keys:");
+    const std::size_t codes = help.find("Exit codes:");
+    const std::size_t examples = help.find("Examples:");
+    ASSERT_NE(options, std::string::npos);
+    ASSERT_NE(keys, std::string::npos);
+    ASSERT_NE(codes, std::string::npos);
+    ASSERT_NE(examples, std::string::npos);
+    EXPECT_LT(options, keys);
+    EXPECT_LT(keys, codes);
+    EXPECT_LT(codes, examples);
+    for (const char* key : {"Alt+Enter", "Ctrl+F5", "Ctrl+Alt+F5", "vgapan-NNNN.png",
+                            "vgapan-NNNN.gif", "Ctrl+C", "ends the demo"})
+        EXPECT_NE(help.find(key, keys), std::string::npos) << key;
+    for (const char* code : {"\n  0 ", "\n  1 ", "\n  2 ", "\n  100 ", "\n  101 ", "\n  255 "})
+        EXPECT_NE(help.find(code, codes), std::string::npos) << code;
+    std::size_t runs = 0;
+    for (std::size_t at = help.find("\n  vgapan", examples); at != std::string::npos;
+         at = help.find("vgapan ", at + 1))
+        ++runs;
+    EXPECT_GE(runs, 2U) << help.substr(examples);
+}
+
+TEST(Options, WrappingBreaksAtBlanksAndKeepsLineEnds) {
+    const struct {
+        std::string text;
+        std::size_t width;
+        std::string wrapped;
+    } cases[] = {
+        {"one two three", 7, "one two\nthree"},
+        {"one two three", 13, "one two three"},
+        {"a\nb c", 80, "a\nb c"},
+        {"short averyverylongword x", 6, "short\naveryverylongword\nx"},
+        {"  spaced   out  ", 80, "spaced out"},
+        {"", 10, ""},
+    };
+    for (const auto& c : cases) EXPECT_EQ(host::wrap(c.text, c.width), c.wrapped) << c.text;
 }
 
 TEST(Options, OutputFilesAreCheckedButNotCreated) {
