@@ -7,6 +7,7 @@ packages=(
   build-essential g++ clang cmake ninja-build pkg-config clang-format
   libgtest-dev libgmock-dev libbenchmark-dev libcli11-dev libpng-dev libsdl2-dev libx11-dev libgif-dev
   libclang-rt-14-dev tmux xvfb xdotool x11-apps
+  libsixel-dev zlib1g-dev xterm kitty
 )
 
 missing=()

@@ -48,6 +48,7 @@ struct RawOptions {
     std::optional<std::string> dump_vram, dump_state, screenshot;
     std::optional<std::string> colors, record, record_scale;
     std::optional<std::string> panning, scale;
+    std::optional<std::string> terminal_graphics;
     bool fullscreen = false;
     bool map = false;
 };
@@ -129,6 +130,15 @@ std::optional<Options> interpret(const RawOptions& raw, std::string& problem) {
         }
         options.scale = static_cast<int>(*scale);
     }
+    if (raw.terminal_graphics) {
+        const auto graphics = parse_terminal_graphics(*raw.terminal_graphics);
+        if (!graphics) {
+            problem = "--terminal-graphics: '" + *raw.terminal_graphics +
+                      "' is not one of auto, sixel, kitty, blocks";
+            return std::nullopt;
+        }
+        options.terminal_graphics = *graphics;
+    }
     options.fullscreen = raw.fullscreen;
     options.map = raw.map;
 
@@ -177,6 +187,18 @@ const char* display_name(DisplayKind kind) {
     return "?";
 }
 
+std::optional<TerminalGraphics> parse_terminal_graphics(std::string_view text) {
+    static constexpr std::pair<std::string_view, TerminalGraphics> names[] = {
+        {"auto", TerminalGraphics::Auto},
+        {"sixel", TerminalGraphics::Sixel},
+        {"kitty", TerminalGraphics::Kitty},
+        {"blocks", TerminalGraphics::Blocks},
+    };
+    for (const auto& [name, graphics] : names)
+        if (text == name) return graphics;
+    return std::nullopt;
+}
+
 ParseOutcome parse_options(int argc, const char* const* argv, std::ostream& out,
                            std::ostream& err) {
     CLI::App app{"vgapan: VGA hardware panning demonstration on an emulated PC.\n"
@@ -221,6 +243,12 @@ ParseOutcome parse_options(int argc, const char* const* argv, std::ostream& out,
     app.add_option("--record-scale", raw.record_scale,
                    "Enlarge each recorded pixel N times (1 to 8, default 1)")
         ->type_name("N");
+
+    app.add_option("--terminal-graphics", raw.terminal_graphics,
+                   "Terminal display: auto (default: sixel or kitty graphics where the "
+                   "terminal answers that it has them, else blocks), sixel, kitty, or blocks "
+                   "(half-block characters)")
+        ->type_name("KIND");
 
     app.add_option("--panning", raw.panning,
                    "When a new pel panning value is shown: frame (default: with the start "

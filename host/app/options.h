@@ -8,6 +8,7 @@
 #include <iosfwd>
 #include <optional>
 #include <string>
+#include <string_view>
 
 namespace host {
 
@@ -15,6 +16,9 @@ enum class DisplayKind { Auto, Window, Terminal, None };
 enum class ClockKind { Real, Virtual };
 // When a new pel panning value reaches the screen (see docs/window.md).
 enum class PanningKind { Frame, Line };
+// How the terminal display draws: asked of the terminal (auto), sixel or
+// kitty graphics (true pixels), or half-block characters.
+enum class TerminalGraphics { Auto, Sixel, Kitty, Blocks };
 
 inline constexpr int LARGEST_WINDOW_SCALE = 16;
 inline constexpr int LARGEST_RECORD_SCALE = 8; // --record-scale
@@ -32,7 +36,8 @@ struct Options {
     std::optional<ColourDepth> colours; // --colors for the terminal display; unset: from TERM
     std::optional<std::string> record;  // --record: an animated GIF of the frames
     int record_scale = 1;
-    PanningKind panning = PanningKind::Frame; // --panning
+    PanningKind panning = PanningKind::Frame;                    // --panning
+    TerminalGraphics terminal_graphics = TerminalGraphics::Auto; // --terminal-graphics
     std::optional<int> scale; // --scale for the window; unset: the largest that fits
     bool fullscreen = false;  // --fullscreen
     bool map = false;         // --map: the virtual screen beside the picture
@@ -49,5 +54,6 @@ struct ParseOutcome {
 ParseOutcome parse_options(int argc, const char* const* argv, std::ostream& out, std::ostream& err);
 
 const char* display_name(DisplayKind kind);
+std::optional<TerminalGraphics> parse_terminal_graphics(std::string_view text);
 
 } // namespace host

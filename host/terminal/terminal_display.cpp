@@ -17,10 +17,12 @@ namespace {
 // Alternate screen (saving the cursor), cursor hidden, line wrap off, then a
 // clear in the default colours.
 constexpr char ENTER_SEQUENCE[] = "\x1b[?1049h\x1b[?25l\x1b[?7l\x1b[0m\x1b[2J";
-// CAN ends an escape sequence cut off half way; then the end of a
+// CAN ends an escape sequence (a sixel image's DCS among them) cut off half
+// way; then the end of a
 // synchronized update, default colours, line wrap, cursor, primary screen
 // (restoring the cursor saved on the way in).
-constexpr char LEAVE_SEQUENCE[] = "\x18\x1b[?2026l\x1b[0m\x1b[?7h\x1b[?25h\x1b[?1049l";
+// ESC \ ends a kitty image's command (APC) cut off; elsewhere it does nothing.
+constexpr char LEAVE_SEQUENCE[] = "\x18\x1b\\\x1b[?2026l\x1b[0m\x1b[?7h\x1b[?25h\x1b[?1049l";
 
 // Set by SIGWINCH; the drawing thread lays the picture out again.
 std::atomic<bool> terminal_resized{false};
@@ -91,8 +93,10 @@ TerminalSize query_terminal_size(int fd) {
 }
 
 TerminalDisplay::TerminalDisplay(const TerminalDisplayConfig& config)
-    : fd_(config.fd), depth_(config.colours.value_or(
-                          detect_colour_depth(std::getenv("TERM"), std::getenv("COLORTERM")))),
+    : fd_(config.fd), input_fd_(config.input_fd),
+      depth_(config.colours.value_or(
+          detect_colour_depth(std::getenv("TERM"), std::getenv("COLORTERM")))),
+      graphics_(config.graphics), answer_timeout_(config.answer_timeout),
       period_(std::chrono::nanoseconds(1'000'000'000LL / std::max(config.frames_per_second, 1))),
       encoder_(depth_) {
     struct sigaction action {};
@@ -124,7 +128,29 @@ void TerminalDisplay::mode_changed(const pc::ModeInfo& info) {
     }
 }
 
+// Asked once, at the first graphics mode: the answers do not change while
+// the program runs, and asking costs a round trip.
+void TerminalDisplay::choose_graphics() {
+    if (asked_) return;
+    asked_ = true;
+    const bool can_ask = ::isatty(fd_) != 0 && same_terminal(fd_, input_fd_);
+    if (can_ask && graphics_ != TerminalGraphics::Blocks)
+        answers_ = ask_terminal(input_fd_, fd_, answer_timeout_);
+    if (graphics_ == TerminalGraphics::Auto) {
+        graphics_ = answers_.kitty   ? TerminalGraphics::Kitty
+                    : answers_.sixel ? TerminalGraphics::Sixel
+                                     : TerminalGraphics::Blocks;
+    }
+    if (answers_.cell_width <= 0 && answers_.text_width > 0) {
+        // Only the text area: the cells are that over the window's cells.
+        const TerminalSize size = query_terminal_size(fd_);
+        answers_.cell_width = answers_.text_width / std::max(size.columns, 1);
+        answers_.cell_height = answers_.text_height / std::max(size.rows, 1);
+    }
+}
+
 void TerminalDisplay::start() {
+    choose_graphics();
     if (!active_.load()) {
         if (!send(ENTER_SEQUENCE)) return;
         // From now on every way out gives the screen back, a signal's too.
@@ -145,6 +171,10 @@ void TerminalDisplay::start() {
     }
     has_current_ = false;
     sampler_.reset();
+    if (graphics_ == TerminalGraphics::Sixel || graphics_ == TerminalGraphics::Kitty) {
+        if (!pixels_) pixels_.emplace(graphics_);
+        pixels_->invalidate();
+    }
     encoder_.invalidate();
     write_failed_ = false;
     next_due_ns_.store(0);
@@ -174,6 +204,10 @@ void TerminalDisplay::release() {
             TerminalMode::clear_screen_restore();
         held.swap(held_);
     }
+    // The image goes with the alternate screen in every kitty-protocol
+    // terminal; deleted here as well, so that none is left behind in one
+    // that keeps it.
+    if (graphics_ == TerminalGraphics::Kitty) send(KITTY_DELETE);
     // What came for the terminal meanwhile goes to the primary screen.
     if (send(LEAVE_SEQUENCE) && !held.empty()) send(held);
 }
@@ -233,10 +267,22 @@ void TerminalDisplay::draw_loop() {
 }
 
 void TerminalDisplay::draw(const pc::Frame& frame, bool relayout) {
+    out_.clear();
+    if (pixels_) {
+        if (relayout || !pixels_->valid()) {
+            size_ = query_terminal_size(fd_);
+            pixels_->invalidate();
+        }
+        const CellPixels cell = cell_pixels(size_, {answers_.cell_width, answers_.cell_height});
+        pixels_->encode(frame, size_, cell, out_);
+        finish_draw(pixels_->last_was_full());
+        return;
+    }
     if (relayout || !sampler_ || sampler_->frame_width() != frame.width ||
         sampler_->frame_height() != frame.height) {
         const TerminalSize size = query_terminal_size(fd_);
-        const PictureLayout layout = fit_picture(size);
+        const PictureLayout layout =
+            fit_picture(size, MONITOR_ASPECT, cells_for_frame(frame.width, frame.height));
         if (!sampler_ || size != size_ || layout != sampler_->layout() ||
             sampler_->frame_width() != frame.width || sampler_->frame_height() != frame.height) {
             size_ = size;
@@ -246,8 +292,11 @@ void TerminalDisplay::draw(const pc::Frame& frame, bool relayout) {
         if (relayout) encoder_.invalidate();
     }
     sampler_->render(frame, depth_, grid_);
-    out_.clear();
     encoder_.encode(grid_, sampler_->layout(), size_.columns, out_);
+    finish_draw(encoder_.last_was_full());
+}
+
+void TerminalDisplay::finish_draw(bool full) {
     if (out_.empty()) return;
     if (!send(out_)) {
         // The terminal is gone or refuses output: stop drawing rather than
@@ -259,7 +308,7 @@ void TerminalDisplay::draw(const pc::Frame& frame, bool relayout) {
     ++statistics_.frames_drawn;
     statistics_.bytes_sent += out_.size();
     statistics_.largest_update = std::max<std::uint64_t>(statistics_.largest_update, out_.size());
-    if (encoder_.last_was_full()) ++statistics_.full_redraws;
+    if (full) ++statistics_.full_redraws;
 }
 
 bool TerminalDisplay::send(std::string_view bytes) {
