@@ -20,9 +20,9 @@ struct CellPixels {
 
 // Assumed where a terminal reports no pixel size at all.
 inline constexpr CellPixels USUAL_CELL{10, 20};
-// The widest picture drawn, however large the terminal: four times the
+// The widest picture drawn, however large the terminal: three times the
 // widest mode, so that the bytes and the memory a frame takes stay bounded.
-inline constexpr int WIDEST_PICTURE = 2560;
+inline constexpr int WIDEST_PICTURE = 1920;
 
 struct PixelLayout {
     int left = 0; // the cell of the picture's top left corner, 0-based
