@@ -1,7 +1,10 @@
 #include "host/terminal/terminal_display.h"
 
 #include "host/posix/fd_io.h"
+#include "host/posix/signals.h"
 #include "host/posix/terminal_mode.h"
+#include "host/terminal/tty_output.h"
+#include "pc/console.h"
 
 #include <algorithm>
 #include <csignal>
@@ -93,12 +96,15 @@ TerminalSize query_terminal_size(int fd) {
 }
 
 TerminalDisplay::TerminalDisplay(const TerminalDisplayConfig& config)
-    : fd_(config.fd), input_fd_(config.input_fd),
+    : fd_(config.fd), out_fd_(fd_), input_fd_(config.input_fd),
       depth_(config.colours.value_or(
           detect_colour_depth(std::getenv("TERM"), std::getenv("COLORTERM")))),
       graphics_(config.graphics), answer_timeout_(config.answer_timeout),
       period_(std::chrono::nanoseconds(1'000'000'000LL / std::max(config.frames_per_second, 1))),
       encoder_(depth_) {
+    // A terminal of its own that never blocks: a terminal nobody reads must
+    // not keep the drawing, or the end, waiting for ever.
+    if (const int own = open_non_blocking_tty(fd_); own >= 0) out_fd_ = own;
     struct sigaction action {};
     sigemptyset(&action.sa_mask);
     action.sa_flags = SA_RESTART;
@@ -112,6 +118,7 @@ TerminalDisplay::~TerminalDisplay() {
     sigemptyset(&action.sa_mask);
     action.sa_handler = SIG_DFL;
     ::sigaction(SIGWINCH, &action, nullptr);
+    if (out_fd_ != fd_) ::close(out_fd_);
 }
 
 const char* TerminalDisplay::restore_sequence() {
@@ -160,7 +167,9 @@ void TerminalDisplay::start() {
         signal_restore_size = sizeof LEAVE_SEQUENCE - 1;
         display_with_screen.store(this);
         TerminalMode::set_screen_restore(give_back_screen, signal_restore, signal_restore_size,
-                                         fd_);
+                                         out_fd_);
+        TerminalMode::set_screen_retake(ENTER_SEQUENCE, sizeof ENTER_SEQUENCE - 1,
+                                        sizeof LEAVE_SEQUENCE - 1);
     } else if (!send("\x1b[0m\x1b[2J")) {
         return;
     }
@@ -177,6 +186,7 @@ void TerminalDisplay::start() {
     }
     encoder_.invalidate();
     write_failed_ = false;
+    retakes_seen_ = TerminalMode::screen_retakes();
     next_due_ns_.store(0);
     active_.store(true);
     drawer_ = std::thread([this] { draw_loop(); });
@@ -188,8 +198,11 @@ void TerminalDisplay::stop_drawing() {
         std::lock_guard lock(mutex_);
         stop_ = true;
     }
+    // A write the terminal does not take is given up, not waited out.
+    giving_up_.store(true);
     wake_.notify_one();
     drawer_.join();
+    giving_up_.store(false);
 }
 
 void TerminalDisplay::release() {
@@ -243,10 +256,16 @@ void TerminalDisplay::present(const pc::Frame& frame, const pc::VideoMemory&) {
 void TerminalDisplay::draw_loop() {
     std::unique_lock lock(mutex_);
     while (!stop_) {
-        wake_.wait_for(lock, RESIZE_CHECK,
-                       [this] { return stop_ || has_pending_ || terminal_resized.load(); });
+        wake_.wait_for(lock, RESIZE_CHECK, [this] {
+            return stop_ || has_pending_ || terminal_resized.load() ||
+                   TerminalMode::screen_retakes() != retakes_seen_;
+        });
         if (stop_) break;
-        const bool resized = terminal_resized.exchange(false);
+        // A continue after a stop took the screen again, cleared: as a resize.
+        const unsigned retakes = TerminalMode::screen_retakes();
+        const bool retaken = retakes != retakes_seen_;
+        retakes_seen_ = retakes;
+        const bool resized = terminal_resized.exchange(false) || retaken;
         if (has_pending_) {
             std::swap(pending_, current_);
             has_pending_ = false;
@@ -299,9 +318,13 @@ void TerminalDisplay::draw(const pc::Frame& frame, bool relayout) {
 void TerminalDisplay::finish_draw(bool full) {
     if (out_.empty()) return;
     if (!send(out_)) {
+        // Cut off: whatever the terminal shows now, the next draw is whole.
+        encoder_.invalidate();
+        if (pixels_) pixels_->invalidate();
         // The terminal is gone or refuses output: stop drawing rather than
-        // fail on every frame.
-        write_failed_ = true;
+        // fail on every frame. Refused while the process stops, or given up
+        // because the drawing stops, it is no failure.
+        if (!TerminalMode::screen_suspended() && !giving_up_.load()) write_failed_ = true;
         return;
     }
     std::lock_guard lock(statistics_mutex_);
@@ -312,7 +335,10 @@ void TerminalDisplay::finish_draw(bool full) {
 }
 
 bool TerminalDisplay::send(std::string_view bytes) {
-    return TerminalMode::write_to_screen(fd_, bytes.data(), bytes.size());
+    return TerminalMode::write_to_screen(out_fd_, bytes.data(), bytes.size(),
+                                         [this](std::chrono::milliseconds stalled) {
+                                             return giving_up_.load() || give_up_on_break(stalled);
+                                         });
 }
 
 TerminalDisplay::Statistics TerminalDisplay::statistics() const {

@@ -100,6 +100,7 @@ private:
     bool send(std::string_view bytes);
 
     int fd_;
+    int out_fd_; // the same terminal, non-blocking where it could be opened so
     int input_fd_;
     ColourDepth depth_;
     TerminalGraphics graphics_;
@@ -108,7 +109,9 @@ private:
     TerminalAnswers answers_;
     std::chrono::nanoseconds period_;
     std::atomic<bool> active_{false};
-    bool write_failed_ = false; // the drawing thread's, then read after it stopped
+    bool write_failed_ = false;          // the drawing thread's, then read after it stopped
+    std::atomic<bool> giving_up_{false}; // a write under way is to be given up
+    unsigned retakes_seen_ = 0;          // the drawing thread's
 
     // Handed over from the program's thread to the drawing thread.
     std::mutex mutex_;
