@@ -24,8 +24,10 @@ constexpr char ENTER_SEQUENCE[] = "\x1b[?1049h\x1b[?25l\x1b[?7l\x1b[0m\x1b[2J";
 // way; then the end of a
 // synchronized update, default colours, line wrap, cursor, primary screen
 // (restoring the cursor saved on the way in).
-// ESC \ ends a kitty image's command (APC) cut off; elsewhere it does nothing.
-constexpr char LEAVE_SEQUENCE[] = "\x18\x1b\\\x1b[?2026l\x1b[0m\x1b[?7h\x1b[?25h\x1b[?1049l";
+constexpr char LEAVE_SEQUENCE[] = "\x18\x1b[?2026l\x1b[0m\x1b[?7h\x1b[?25h\x1b[?1049l";
+// Ends a kitty image's command (an APC string, which CAN may not end) cut
+// off half way: sent before the leave sequence where kitty images are drawn.
+constexpr char END_STRING[] = "\x1b\\";
 
 // Set by SIGWINCH; the drawing thread lays the picture out again.
 std::atomic<bool> terminal_resized{false};
@@ -45,7 +47,7 @@ std::mutex held_mutex;
 // and then as much held text as fits. Plain static storage, so that the
 // handler can write it at any moment.
 constexpr std::size_t SIGNAL_HELD_CAPACITY = 8192;
-char signal_restore[sizeof LEAVE_SEQUENCE - 1 + SIGNAL_HELD_CAPACITY];
+char signal_restore[sizeof END_STRING - 1 + sizeof LEAVE_SEQUENCE - 1 + SIGNAL_HELD_CAPACITY];
 std::size_t signal_restore_size = 0;
 
 // The same terminal: one descriptor, or two that open the same device.
@@ -163,13 +165,21 @@ void TerminalDisplay::start() {
         // From now on every way out gives the screen back, a signal's too.
         std::lock_guard lock(held_mutex);
         held_.clear();
-        std::memcpy(signal_restore, LEAVE_SEQUENCE, sizeof LEAVE_SEQUENCE - 1);
-        signal_restore_size = sizeof LEAVE_SEQUENCE - 1;
+        // A signal may cut any write off: with kitty images, one inside a
+        // string.
+        signal_restore_size = 0;
+        if (graphics_ == TerminalGraphics::Kitty) {
+            std::memcpy(signal_restore, END_STRING, sizeof END_STRING - 1);
+            signal_restore_size = sizeof END_STRING - 1;
+        }
+        std::memcpy(signal_restore + signal_restore_size, LEAVE_SEQUENCE,
+                    sizeof LEAVE_SEQUENCE - 1);
+        signal_restore_size += sizeof LEAVE_SEQUENCE - 1;
         display_with_screen.store(this);
         TerminalMode::set_screen_restore(give_back_screen, signal_restore, signal_restore_size,
                                          out_fd_);
         TerminalMode::set_screen_retake(ENTER_SEQUENCE, sizeof ENTER_SEQUENCE - 1,
-                                        sizeof LEAVE_SEQUENCE - 1);
+                                        signal_restore_size);
     } else if (!send("\x1b[0m\x1b[2J")) {
         return;
     }
@@ -186,6 +196,7 @@ void TerminalDisplay::start() {
     }
     encoder_.invalidate();
     write_failed_ = false;
+    cut_off_ = false;
     retakes_seen_ = TerminalMode::screen_retakes();
     next_due_ns_.store(0);
     active_.store(true);
@@ -220,7 +231,10 @@ void TerminalDisplay::release() {
     // The image goes with the alternate screen in every kitty-protocol
     // terminal; deleted here as well, so that none is left behind in one
     // that keeps it.
-    if (graphics_ == TerminalGraphics::Kitty) send(KITTY_DELETE);
+    if (graphics_ == TerminalGraphics::Kitty) {
+        if (cut_off_) send(END_STRING);
+        send(KITTY_DELETE);
+    }
     // What came for the terminal meanwhile goes to the primary screen.
     if (send(LEAVE_SEQUENCE) && !held.empty()) send(held);
 }
@@ -321,6 +335,7 @@ void TerminalDisplay::finish_draw(bool full) {
         // Cut off: whatever the terminal shows now, the next draw is whole.
         encoder_.invalidate();
         if (pixels_) pixels_->invalidate();
+        cut_off_ = true;
         // The terminal is gone or refuses output: stop drawing rather than
         // fail on every frame. Refused while the process stops, or given up
         // because the drawing stops, it is no failure.

@@ -112,6 +112,7 @@ private:
     bool write_failed_ = false;          // the drawing thread's, then read after it stopped
     std::atomic<bool> giving_up_{false}; // a write under way is to be given up
     unsigned retakes_seen_ = 0;          // the drawing thread's
+    bool cut_off_ = false; // a write was cut off (the drawing thread's, then read after it)
 
     // Handed over from the program's thread to the drawing thread.
     std::mutex mutex_;

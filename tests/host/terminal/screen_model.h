@@ -111,7 +111,6 @@ private:
     }
 
     std::size_t escape(std::string_view b, std::size_t i) {
-        if (i + 1 < b.size() && b[i + 1] == '\\') return i + 2; // ST: ends nothing here
         if (i + 1 >= b.size() || b[i + 1] != '[') {
             unknown.push_back("ESC without [");
             return i + 1;
