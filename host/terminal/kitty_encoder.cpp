@@ -53,7 +53,7 @@ void KittyEncoder::encode(const std::vector<std::uint8_t>& pixels, int width, in
         const bool last = at + KITTY_CHUNK >= payload.size();
         out += "\x1b_G";
         if (at == 0) {
-            out += "a=T,f=24,o=z,C=1,i=" + std::to_string(KITTY_IMAGE_ID) +
+            out += "a=T,f=24,o=z,q=2,C=1,i=" + std::to_string(KITTY_IMAGE_ID) +
                    ",p=" + std::to_string(KITTY_IMAGE_ID) + ",s=" + std::to_string(width) +
                    ",v=" + std::to_string(height) + ',';
         }

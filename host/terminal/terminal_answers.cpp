@@ -101,7 +101,7 @@ TerminalAnswers ask_terminal(int in_fd, int out_fd, std::chrono::milliseconds ti
     const auto deadline = std::chrono::steady_clock::now() + timeout;
     std::string read_back;
     for (;;) {
-        const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
+        const auto left = std::chrono::ceil<std::chrono::milliseconds>(
             deadline - std::chrono::steady_clock::now());
         if (left.count() <= 0) break;
         pollfd p{in_fd, POLLIN, 0};
