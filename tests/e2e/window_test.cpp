@@ -4,6 +4,7 @@
 // closing the window goes through the window manager's close message.
 #include "e2e/process_fixture.h"
 #include "e2e/window_close_fixture.h"
+#include "e2e/xvfb_fixture.h"
 #include "host/window/layout.h"
 #include "host/window/map.h"
 #include "support/json_reader.h"
@@ -48,63 +49,6 @@ constexpr double SHARE_SHOWN_AT_LEAST = 0.9;
 #else
 constexpr double SHARE_SHOWN_AT_LEAST = 0.25;
 #endif
-
-// An X server of its own for the tests of one process. Xvfb picks a free
-// display number itself (-displayfd), so test processes running side by
-// side never share one.
-class Xvfb {
-public:
-    Xvfb() {
-        int ready[2];
-        if (::pipe(ready) != 0) return;
-        const pid_t pid = ::fork();
-        if (pid == 0) {
-            ::close(ready[0]);
-            const int null = ::open("/dev/null", O_WRONLY);
-            ::dup2(null, STDOUT_FILENO);
-            ::dup2(null, STDERR_FILENO);
-            const std::string fd = std::to_string(ready[1]);
-            ::execlp("Xvfb", "Xvfb", "-displayfd", fd.c_str(), "-screen", "0", "1600x1200x24",
-                     "-nolisten", "tcp", static_cast<char*>(nullptr));
-            ::_exit(127);
-        }
-        ::close(ready[1]);
-        if (pid < 0) {
-            ::close(ready[0]);
-            return;
-        }
-        pid_ = pid;
-        // The display number comes once the server accepts connections.
-        std::string number;
-        pollfd p{ready[0], POLLIN, 0};
-        while (::poll(&p, 1, 10000) > 0) {
-            char c = 0;
-            if (::read(ready[0], &c, 1) != 1 || c == '\n') break;
-            number += c;
-        }
-        ::close(ready[0]);
-        if (number.empty()) {
-            stop();
-            return;
-        }
-        name_ = ":" + number;
-    }
-    ~Xvfb() { stop(); }
-    bool running() const { return !name_.empty(); }
-    const std::string& name() const { return name_; }
-
-private:
-    void stop() {
-        if (pid_ > 0) {
-            ::kill(pid_, SIGTERM);
-            ::waitpid(pid_, nullptr, 0);
-        }
-        pid_ = -1;
-        name_.clear();
-    }
-    pid_t pid_ = -1;
-    std::string name_;
-};
 
 // Enter at the five numeric questions and the traces question, then the mode.
 std::string dialogue(const std::string& mode) {
@@ -168,7 +112,7 @@ std::string find_window() {
 class WindowTest : public ::testing::Test {
 protected:
     static void SetUpTestSuite() {
-        server_ = new Xvfb();
+        server_ = new e2e::Xvfb();
         if (server_->running()) ::setenv("DISPLAY", server_->name().c_str(), 1);
         ::unsetenv("WAYLAND_DISPLAY");
         // A sanitized build checks the child for leaks; the system libraries
@@ -192,9 +136,9 @@ protected:
         ::unsetenv("VGAPAN_WINDOW_CAPTURE");
         ::unsetenv("VGAPAN_WINDOW_STATS");
     }
-    static Xvfb* server_;
+    static e2e::Xvfb* server_;
 };
-Xvfb* WindowTest::server_ = nullptr;
+e2e::Xvfb* WindowTest::server_ = nullptr;
 
 struct ModeCase {
     const char* answer;
