@@ -30,8 +30,7 @@ const std::vector<pc::Frame>& demo_frames() {
     return frames;
 }
 
-template <typename Encode>
-void encode_frames(benchmark::State& state, Encode encode) {
+template <typename Encode> void encode_frames(benchmark::State& state, Encode encode) {
     const int width = static_cast<int>(state.range(0));
     const int height = width * 3 / 4;
     const auto& frames = demo_frames();
