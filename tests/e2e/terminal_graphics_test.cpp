@@ -15,6 +15,7 @@
 #include <csignal>
 #include <cstdlib>
 #include <fstream>
+#include <ostream>
 #include <set>
 #include <sstream>
 #include <sys/wait.h>
@@ -44,6 +45,10 @@ struct TerminalCase {
     // one-pixel frame): never part of the picture.
     int window_edge;
 };
+
+void PrintTo(const TerminalCase& c, std::ostream* os) {
+    *os << c.name;
+}
 
 std::vector<TerminalCase> terminal_cases() {
     const std::vector<std::string> xterm = {"-ti",       "vt340",
