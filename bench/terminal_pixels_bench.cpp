@@ -67,9 +67,10 @@ void BM_RefreshPeriod(benchmark::State& state) {
 
 } // namespace
 
-// 640: one to one; 800 and 1280: an 80- or 160-column xterm of 8 × 16 cells.
-BENCHMARK(BM_Sixel)->Arg(640)->Arg(800)->Arg(1280)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_Kitty)->Arg(640)->Arg(800)->Arg(1280)->Unit(benchmark::kMillisecond);
+// 640: one to one; 800 and 1280: an 80- or 160-column xterm of 8 × 16 cells;
+// 1920: the widest picture drawn.
+BENCHMARK(BM_Sixel)->Arg(640)->Arg(800)->Arg(1280)->Arg(1920)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_Kitty)->Arg(640)->Arg(800)->Arg(1280)->Arg(1920)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_RefreshPeriod)->UseManualTime()->Iterations(10)->Unit(benchmark::kMillisecond);
 
 int main(int argc, char** argv) {
@@ -78,8 +79,10 @@ int main(int argc, char** argv) {
                                       {"BM_Sixel/640", "BM_RefreshPeriod", 1.0},
                                       {"BM_Sixel/800", "BM_RefreshPeriod", 1.0},
                                       {"BM_Sixel/1280", "BM_RefreshPeriod", 1.0},
+                                      {"BM_Sixel/1920", "BM_RefreshPeriod", 1.0},
                                       {"BM_Kitty/640", "BM_RefreshPeriod", 1.0},
                                       {"BM_Kitty/800", "BM_RefreshPeriod", 1.0},
                                       {"BM_Kitty/1280", "BM_RefreshPeriod", 1.0},
+                                      {"BM_Kitty/1920", "BM_RefreshPeriod", 1.0},
                                   });
 }

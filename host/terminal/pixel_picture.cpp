@@ -46,12 +46,19 @@ void scale_frame(const pc::Frame& frame, int width, int height, std::vector<std:
     for (int x = 0; x < width; ++x)
         source_x[static_cast<std::size_t>(x)] =
             static_cast<int>((2LL * x + 1) * frame.width / (2LL * width));
+    int previous_sy = -1;
     for (int y = 0; y < height; ++y) {
         const int sy = static_cast<int>((2LL * y + 1) * frame.height / (2LL * height));
-        const std::uint8_t* row = frame.pixels.data() + static_cast<std::size_t>(sy) *
-                                                            static_cast<std::size_t>(frame.width);
         std::uint8_t* to =
             out.data() + static_cast<std::size_t>(y) * static_cast<std::size_t>(width);
+        if (sy == previous_sy) {
+            // Enlarged: the row above came from the same frame row.
+            std::copy_n(to - width, width, to);
+            continue;
+        }
+        previous_sy = sy;
+        const std::uint8_t* row = frame.pixels.data() + static_cast<std::size_t>(sy) *
+                                                            static_cast<std::size_t>(frame.width);
         for (int x = 0; x < width; ++x) to[x] = row[source_x[static_cast<std::size_t>(x)]];
     }
 }
