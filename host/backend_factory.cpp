@@ -69,6 +69,7 @@ BackendChoice make_chosen_backend(DisplayKind kind, const Options& options,
     case DisplayKind::Terminal: {
         TerminalDisplayConfig config;
         config.colours = options.colours;
+        config.graphics = options.terminal_graphics;
         return {make_terminal_backend(config), {}, {}};
     }
     case DisplayKind::Window: {

@@ -50,7 +50,8 @@ void report_now(const std::string& line) {
 }
 
 int run(const host::Options& options, host::Backend& backend,
-        const std::shared_ptr<host::CaptureRequests>& capture_requests) {
+        const std::shared_ptr<host::CaptureRequests>& capture_requests,
+        const host::HostKeyHandler& host_keys) {
     host::install_signal_handlers();
 
     const host::ClockKind clock_kind = options.clock.value_or(backend.default_clock());
@@ -83,6 +84,7 @@ int run(const host::Options& options, host::Backend& backend,
     host::TerminalMode terminal;
     if (keys_from_terminal) terminal.enter_raw(STDIN_FILENO);
     host::StdinKeys stdin_keys(STDIN_FILENO, keys_from_terminal);
+    if (keys_from_terminal) stdin_keys.set_host_key_handler(host_keys);
     machine.keyboard().add_source(stdin_keys);
     if (pc::KeySource* keys = backend.keys()) machine.keyboard().add_source(*keys);
     // Last, so that a real key typed before the limit comes first.
@@ -162,7 +164,7 @@ int main(int argc, char** argv) {
     // Whatever goes wrong, the terminal is put back (TerminalMode's destructor
     // runs while the exception unwinds out of run()).
     try {
-        return run(*parsed.options, *choice.backend, capture_requests);
+        return run(*parsed.options, *choice.backend, capture_requests, host_keys);
     } catch (const std::exception& e) {
         std::cerr << "vgapan: " << e.what() << '\n';
     } catch (...) {

@@ -6,8 +6,9 @@ set -euo pipefail
 packages=(
   build-essential g++ clang cmake ninja-build pkg-config clang-format
   libgtest-dev libbenchmark-dev libcli11-dev libpng-dev libsdl2-dev libx11-dev libgif-dev
+  libsixel-dev zlib1g-dev
   libclang-rt-14-dev tmux xvfb xauth xdotool x11-apps openbox man-db desktop-file-utils file
-  emscripten node-acorn nodejs chromium-headless-shell
+  xterm kitty emscripten node-acorn nodejs chromium-headless-shell
 )
 # npm comes with some builds of nodejs and as a package of its own with Debian's.
 command -v npm >/dev/null || packages+=(npm)

@@ -8,6 +8,7 @@
 #include <iosfwd>
 #include <optional>
 #include <string>
+#include <string_view>
 
 namespace host {
 
@@ -15,7 +16,8 @@ enum class DisplayKind { Auto, Window, Terminal, None };
 enum class ClockKind { Real, Virtual };
 // When a new pel panning value reaches the screen (see docs/window.md).
 enum class PanningKind { Frame, Line };
-// How the terminal display draws: a graphics protocol, or half-block cells.
+// How the terminal display draws: asked of the terminal (auto), sixel or
+// kitty graphics (true pixels), or half-block characters.
 enum class TerminalGraphics { Auto, Sixel, Kitty, Blocks };
 
 inline constexpr int LARGEST_WINDOW_SCALE = 16;

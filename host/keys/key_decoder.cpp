@@ -132,19 +132,28 @@ std::optional<pc::Keystroke> decode_ss3(char final) {
     return std::nullopt;
 }
 
-// "ESC [ params final".
-std::optional<pc::Keystroke> decode_csi(std::string_view params, char final) {
+// The numbers of "ESC [ n ; m ... final", or nothing where a byte is not a
+// digit or ';'.
+std::optional<std::vector<int>> csi_numbers(std::string_view params) {
     std::vector<int> numbers{0};
     for (const char c : params) {
         if (c == ';') {
             numbers.push_back(0);
-        } else if (c >= '0' && c <= '9') {
-            if (numbers.back() > 1000) return std::nullopt;
+        } else if (c >= '0' && c <= '9' && numbers.back() <= 1000) {
             numbers.back() = numbers.back() * 10 + (c - '0');
         } else {
-            return std::nullopt; // private or intermediate bytes: not a key
+            return std::nullopt;
         }
     }
+    return numbers;
+}
+
+// "ESC [ params final".
+std::optional<pc::Keystroke> decode_csi(std::string_view params, char final) {
+    // Private or intermediate bytes: not a key.
+    const auto parsed = csi_numbers(params);
+    if (!parsed) return std::nullopt;
+    const std::vector<int>& numbers = *parsed;
     const Modifiers mods = modifiers_from(numbers.size() > 1 ? numbers[1] : 1);
     if (final == '~') {
         const auto key = tilde_key(numbers[0]);
@@ -157,7 +166,43 @@ std::optional<pc::Keystroke> decode_csi(std::string_view params, char final) {
     return extended(*key, mods);
 }
 
+constexpr int F5_TILDE = 15;
+constexpr int ENTER_CODE = 13;
+
 } // namespace
+
+std::optional<HostKey> decode_host_key(std::string_view body, bool alt_prefix) {
+    if (body.size() < 2 || body[0] != '[') return std::nullopt;
+    const auto numbers = csi_numbers(body.substr(1, body.size() - 2));
+    if (!numbers) return std::nullopt;
+    const std::vector<int>& n = *numbers;
+    const char final = body.back();
+    Modifiers mods;
+    bool f5 = false;
+    bool enter = false;
+    if (final == '~' && n[0] == F5_TILDE && n.size() <= 2) {
+        // xterm and most others: "ESC [ 15 ; m ~".
+        mods = modifiers_from(n.size() > 1 ? n[1] : 1);
+        f5 = true;
+    } else if (final == '^' && n[0] == F5_TILDE && n.size() == 1) {
+        // rxvt: Ctrl is the final '^'.
+        mods.ctrl = true;
+        f5 = true;
+    } else if (final == 'u' && n[0] == ENTER_CODE && n.size() == 2) {
+        // The "CSI u" keyboard protocols (kitty, foot, WezTerm): "ESC [ 13 ; m u".
+        mods = modifiers_from(n[1]);
+        enter = true;
+    } else if (final == '~' && n.size() == 3 && n[0] == 27 && n[2] == ENTER_CODE) {
+        // xterm's modifyOtherKeys: "ESC [ 27 ; m ; 13 ~".
+        mods = modifiers_from(n[1]);
+        enter = true;
+    }
+    mods.alt = mods.alt || alt_prefix;
+    if (mods.shift) return std::nullopt;
+    if (f5 && mods.ctrl) return mods.alt ? HostKey::ToggleRecording : HostKey::SaveScreenshot;
+    if (enter && mods.alt && !mods.ctrl) return HostKey::ToggleFullscreen;
+    return std::nullopt;
+}
 
 std::optional<pc::Keystroke> decode_escape_sequence(std::string_view body) {
     if (body.size() == 2 && body[0] == 'O') return decode_ss3(body[1]);
@@ -204,10 +249,22 @@ void TerminalKeyDecoder::take(std::uint8_t byte, std::deque<pc::Keystroke>& out)
         return;
     }
     pending_.push_back(static_cast<char>(byte));
-    const std::string_view body = std::string_view(pending_).substr(1);
+    // ESC ESC: an Alt prefix, if a sequence follows.
+    const bool alt_prefix = pending_.size() > 2 && pending_[1] == static_cast<char>(ESC);
+    const std::string_view body = std::string_view(pending_).substr(alt_prefix ? 2 : 1);
     bool complete = false;
+    if (pending_.size() == 2) {
+        if (byte == CR) {
+            // Alt+Enter as ESC CR: the host's, whatever it does here.
+            pending_.clear();
+            if (host_keys_) host_keys_(HostKey::ToggleFullscreen);
+        } else if (byte != '[' && byte != 'O' && byte != ESC) {
+            abandon_sequence(out); // Esc, then this key
+        }
+        return;
+    }
     if (body.size() == 1) {
-        if (byte != '[' && byte != 'O') abandon_sequence(out); // Esc, then this key
+        if (byte != '[' && byte != 'O') abandon_sequence(out);
         return;
     }
     if (body[0] == 'O') {
@@ -226,8 +283,20 @@ void TerminalKeyDecoder::take(std::uint8_t byte, std::deque<pc::Keystroke>& out)
         return;
     }
     if (!complete) return;
-    if (const auto key = decode_escape_sequence(body)) out.push_back(*key);
+    const std::string sequence(body);
     pending_.clear();
+    complete_sequence(sequence, alt_prefix, out);
+}
+
+void TerminalKeyDecoder::complete_sequence(std::string_view body, bool alt_prefix,
+                                           std::deque<pc::Keystroke>& out) {
+    if (const auto host_key = decode_host_key(body, alt_prefix)) {
+        if (host_keys_) host_keys_(*host_key);
+        return;
+    }
+    // Any other key after an Alt prefix: the Esc key, then the key.
+    if (alt_prefix) out.push_back({ESC, 0});
+    if (const auto key = decode_escape_sequence(body)) out.push_back(*key);
 }
 
 void TerminalKeyDecoder::plain(std::uint8_t byte, std::deque<pc::Keystroke>& out) {

@@ -5,12 +5,20 @@
 #include "host/keys/key_decoder.h"
 #include "pc/keyboard.h"
 
+#include <utility>
+
 namespace host {
 
 class StdinKeys final : public pc::KeySource {
 public:
     // `terminal`: decode as a terminal's keys; otherwise as a byte stream.
     StdinKeys(int fd, bool terminal) : fd_(fd), terminal_(terminal) {}
+
+    // The host's keys typed in the terminal go to `handler` (called from the
+    // thread that polls) instead of the PC; without one they are dropped.
+    void set_host_key_handler(HostKeyHandler handler) {
+        terminal_keys_.set_host_key_handler(std::move(handler));
+    }
 
     void poll(std::deque<pc::Keystroke>& into, std::size_t room) override;
     void wait(int timeout_ms) override;

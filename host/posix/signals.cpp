@@ -4,7 +4,10 @@
 #include "host/posix/terminal_mode.h"
 #include "pc/console.h"
 
+#include <atomic>
+#include <cerrno>
 #include <csignal>
+#include <pthread.h>
 #include <unistd.h>
 
 namespace host {
@@ -13,8 +16,14 @@ namespace {
 // The program acts on a break at its next key read or console write. A
 // program that does neither (stuck in a blocked write, say) is ended by the
 // second break signal.
+// Set by the first break signal and never cleared: the program acts on the
+// break (and clears its request) long before it has ended, and a second
+// signal on its way out must still end it at once.
+std::atomic<bool> break_signalled{false};
+static_assert(std::atomic<bool>::is_always_lock_free);
+
 void on_break_signal(int signal) {
-    if (pc::break_requested()) {
+    if (break_signalled.exchange(true) || pc::break_requested()) {
         TerminalMode::restore_from_signal();
         remove_tracked_temporaries();
         ::_exit(EXIT_FORCED_BREAK);
@@ -61,7 +70,36 @@ bool ignored_at_start(int signal) {
            current.sa_handler == SIG_IGN;
 }
 
+// Stop (SIGTSTP): the terminal given back as at the end, then the stop
+// itself, the default action, with this handler out of the way; once
+// continued the terminal is taken again and the handler put back.
+struct sigaction stop_handler;
+
+void on_stop_signal(int) {
+    const int saved_errno = errno;
+    TerminalMode::suspend_from_signal();
+    struct sigaction stop {};
+    sigemptyset(&stop.sa_mask);
+    stop.sa_handler = SIG_DFL;
+    ::sigaction(SIGTSTP, &stop, nullptr);
+    sigset_t only_stop;
+    sigemptyset(&only_stop);
+    sigaddset(&only_stop, SIGTSTP);
+    // Blocked while its handler runs: let it through so that it stops us.
+    ::pthread_sigmask(SIG_UNBLOCK, &only_stop, nullptr);
+    ::raise(SIGTSTP);
+    // Continued.
+    ::pthread_sigmask(SIG_BLOCK, &only_stop, nullptr);
+    ::sigaction(SIGTSTP, &stop_handler, nullptr);
+    TerminalMode::resume_from_signal();
+    errno = saved_errno;
+}
+
 } // namespace
+
+bool break_signal_received() noexcept {
+    return break_signalled.load();
+}
 
 void install_signal_handlers() {
     struct sigaction action {};
@@ -79,6 +117,17 @@ void install_signal_handlers() {
     ignore.sa_handler = SIG_IGN;
     ::sigaction(SIGPIPE, &ignore, nullptr);
     ::sigaction(SIGXFSZ, &ignore, nullptr);
+
+    // Left alone where it was ignored at start (a shell without job control).
+    struct sigaction stop_at_start {};
+    ::sigaction(SIGTSTP, nullptr, &stop_at_start);
+    if (stop_at_start.sa_handler != SIG_IGN) {
+        stop_handler = {};
+        sigemptyset(&stop_handler.sa_mask);
+        stop_handler.sa_flags = SA_RESTART;
+        stop_handler.sa_handler = on_stop_signal;
+        ::sigaction(SIGTSTP, &stop_handler, nullptr);
+    }
 
     struct sigaction fatal {};
     sigemptyset(&fatal.sa_mask);

@@ -1,6 +1,7 @@
 // Host signals in the program's terms: SIGINT, SIGTERM and SIGHUP are
 // Ctrl+Break; a second one ends the program at once. Fatal signals put the
-// terminal back before the process dies.
+// terminal back before the process dies. A stop (SIGTSTP) gives the terminal
+// back for as long as the process is stopped and takes it again on continue.
 #pragma once
 
 namespace host {
@@ -9,5 +10,9 @@ namespace host {
 inline constexpr int EXIT_FORCED_BREAK = 255;
 
 void install_signal_handlers();
+
+// Whether a break signal (SIGINT, SIGTERM, SIGHUP) has come: the program is
+// then on its way out, and output that makes no progress is given up.
+bool break_signal_received() noexcept;
 
 } // namespace host

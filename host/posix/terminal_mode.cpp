@@ -23,6 +23,15 @@ std::atomic<std::size_t> screen_size{0}; // grows while the screen is taken
 static_assert(std::atomic<std::size_t>::is_always_lock_free, "read by signal handlers");
 int screen_fd = -1;
 volatile std::sig_atomic_t screen_taken = 0;
+// Taking the screen again after a stop, and how much of screen_bytes gives
+// it back without the held text (which is for the end alone).
+const char* screen_enter = nullptr;
+std::size_t screen_enter_size = 0;
+std::size_t screen_leave_size = 0;
+std::atomic<unsigned> screen_retake_count{0};
+volatile std::sig_atomic_t screen_stopped = 0;
+// The settings raw mode set, for a continue after a stop.
+termios raw_settings{};
 // Writes to the screen under way, and whether a signal has given it back.
 std::atomic<int> screen_writers{0};
 std::atomic<bool> screen_given_back{false};
@@ -53,7 +62,61 @@ void TerminalMode::set_screen_restore(void (*give_back)(), const char* bytes, st
     screen_bytes = bytes;
     screen_size = size;
     screen_fd = fd;
+    screen_enter = nullptr;
+    screen_leave_size = 0;
+    screen_stopped = 0;
     screen_taken = 1;
+}
+
+void TerminalMode::set_screen_retake(const char* enter, std::size_t enter_size,
+                                     std::size_t leave_size) noexcept {
+    screen_enter = enter;
+    screen_enter_size = enter_size;
+    screen_leave_size = leave_size;
+}
+
+void TerminalMode::suspend_from_signal() noexcept {
+    if (screen_taken != 0 && screen_stopped == 0) {
+        screen_stopped = 1;
+        screen_given_back.store(true);
+        wait_for_screen_writers();
+        const std::size_t size = screen_leave_size > 0 ? screen_leave_size : screen_size.load();
+        const ssize_t written = ::write(screen_fd, screen_bytes, size);
+        (void)written;
+    }
+    if (settings_saved != 0) ::tcsetattr(saved_fd, TCSANOW, &saved_settings);
+}
+
+void TerminalMode::resume_from_signal() noexcept {
+    if (settings_saved != 0) ::tcsetattr(saved_fd, TCSANOW, &raw_settings);
+    if (screen_taken != 0 && screen_stopped != 0) {
+        if (screen_enter != nullptr) {
+            const ssize_t written = ::write(screen_fd, screen_enter, screen_enter_size);
+            (void)written;
+        }
+        screen_stopped = 0;
+        screen_given_back.store(false);
+        screen_retake_count.fetch_add(1);
+    }
+}
+
+unsigned TerminalMode::screen_retakes() noexcept {
+    return screen_retake_count.load();
+}
+
+bool TerminalMode::screen_suspended() noexcept {
+    return screen_taken != 0 && screen_stopped != 0;
+}
+
+bool TerminalMode::write_to_screen(int fd, const void* data, std::size_t size,
+                                   const GiveUp& give_up) {
+    screen_writers.fetch_add(1);
+    const bool written = !screen_given_back.load() &&
+                         write_all_unless(fd, data, size, [&](std::chrono::milliseconds stalled) {
+                             return screen_given_back.load() || give_up(stalled);
+                         });
+    screen_writers.fetch_sub(1);
+    return written;
 }
 
 void TerminalMode::grow_screen_restore(std::size_t size) noexcept {
@@ -69,6 +132,7 @@ bool TerminalMode::write_to_screen(int fd, const void* data, std::size_t size) {
 
 void TerminalMode::clear_screen_restore() noexcept {
     screen_taken = 0;
+    screen_stopped = 0;
     screen_given_back.store(false);
 }
 
@@ -94,6 +158,7 @@ bool TerminalMode::enter_raw(int fd) {
         settings_saved = 0;
         return false;
     }
+    raw_settings = settings;
     return true;
 }
 
@@ -103,7 +168,10 @@ void TerminalMode::restore() {
         if (screen_give_back != nullptr) screen_give_back();
     }
     if (settings_saved == 0) return;
-    ::tcsetattr(saved_fd, TCSADRAIN, &saved_settings);
+    // TCSANOW, not TCSADRAIN: a terminal nobody reads would never drain, and
+    // raw mode leaves output processing as it was, so nothing queued is
+    // changed by the settings coming back before it is written.
+    ::tcsetattr(saved_fd, TCSANOW, &saved_settings);
     settings_saved = 0;
 }
 

@@ -2,6 +2,8 @@
 // program runs, and the saved settings put back on every way out.
 #pragma once
 
+#include "host/posix/fd_io.h"
+
 #include <cstddef>
 
 namespace host {
@@ -41,6 +43,24 @@ public:
     // cleared, so nothing is drawn over the terminal given back while the
     // process is still on its way out.
     static bool write_to_screen(int fd, const void* data, std::size_t size);
+    // The same on a non-blocking descriptor, giving up as `give_up` says
+    // (see write_all_unless) or when a signal gives the screen back.
+    static bool write_to_screen(int fd, const void* data, std::size_t size, const GiveUp& give_up);
+
+    // Stop and continue (SIGTSTP, then fg): the handler gives the terminal
+    // back as at the end (the screen's first `leave_size` bytes, the saved
+    // settings), and on continue takes it again: the raw settings and the
+    // `enter` bytes. The bytes must stay valid until the restore is cleared.
+    static void set_screen_retake(const char* enter, std::size_t enter_size,
+                                  std::size_t leave_size) noexcept;
+    static void suspend_from_signal() noexcept;
+    static void resume_from_signal() noexcept;
+    // Counts the continues that took the screen again: whoever draws on it
+    // redraws everything when this changes.
+    static unsigned screen_retakes() noexcept;
+    // Whether writes are refused because the process is stopping for a while
+    // (not ending): a refused write then is no failure of the terminal.
+    static bool screen_suspended() noexcept;
 };
 
 } // namespace host

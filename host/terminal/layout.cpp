@@ -18,9 +18,16 @@ double cell_aspect(const TerminalSize& size) {
     return plausible ? aspect : USUAL;
 }
 
-PictureLayout fit_picture(const TerminalSize& size, double aspect) {
-    const int columns = std::max(size.columns, 1);
-    const int rows = std::max(size.rows, 1);
+CellBound cells_for_frame(int frame_width, int frame_height) {
+    return {std::max(frame_width, 1), std::max((frame_height + 1) / 2, 1)};
+}
+
+PictureLayout fit_picture(const TerminalSize& size, double aspect, const CellBound& bound) {
+    const int terminal_columns = std::max(size.columns, 1);
+    const int terminal_rows = std::max(size.rows, 1);
+    // Fitted within the bound, centred on the whole terminal.
+    const int columns = std::min(terminal_columns, std::max(bound.columns, 1));
+    const int rows = std::min(terminal_rows, std::max(bound.rows, 1));
     const double cell = cell_aspect(size);
 
     // Full width first; if that is too tall, full height.
@@ -35,8 +42,8 @@ PictureLayout fit_picture(const TerminalSize& size, double aspect) {
     }
     layout.columns = std::clamp(layout.columns, 1, columns);
     layout.rows = std::clamp(layout.rows, 1, rows);
-    layout.left = (columns - layout.columns) / 2;
-    layout.top = (rows - layout.rows) / 2;
+    layout.left = (terminal_columns - layout.columns) / 2;
+    layout.top = (terminal_rows - layout.rows) / 2;
     return layout;
 }
 

@@ -29,6 +29,19 @@ struct PictureLayout {
 
 inline constexpr double MONITOR_ASPECT = 4.0 / 3.0;
 
-PictureLayout fit_picture(const TerminalSize& size, double aspect = MONITOR_ASPECT);
+// No more cells than this are of use for a picture: each half cell would
+// then show one pixel at least. Without the bound a terminal that claims to
+// be huge (a 65535 × 65535 pty) would have the display keep gigabytes of
+// cells.
+struct CellBound {
+    int columns = 1 << 30;
+    int rows = 1 << 30;
+};
+// The cells a frame of this many pixels needs at most: a column per pixel
+// column and a row per two pixel rows.
+CellBound cells_for_frame(int frame_width, int frame_height);
+
+PictureLayout fit_picture(const TerminalSize& size, double aspect = MONITOR_ASPECT,
+                          const CellBound& bound = {});
 
 } // namespace host

@@ -7,7 +7,6 @@ namespace {
 
 constexpr char UPPER_HALF_BLOCK[] = "\xE2\x96\x80"; // U+2580
 constexpr char LOWER_HALF_BLOCK[] = "\xE2\x96\x84"; // U+2584
-constexpr char FULL_BLOCK[] = "\xE2\x96\x88";       // U+2588
 
 // The cursor moves this few cells at most by rewriting the cells in between,
 // when that is shorter than a cursor movement.
@@ -42,12 +41,10 @@ void set_pen(std::string& out, Pen& pen, std::optional<TerminalColour> foregroun
 
 void append_cell(std::string& out, const Cell& cell, Pen& pen, ColourDepth depth) {
     if (cell.top == cell.bottom) {
-        // One colour: a space in the background colour, or a full block in
-        // the foreground colour if that is the colour already set.
-        if (pen.background != cell.top && pen.foreground == cell.top) {
-            out += FULL_BLOCK;
-            return;
-        }
+        // One colour: always a space in that background. A full block in the
+        // foreground colour would be shorter at times, but many fonts draw it
+        // a pixel short of the cell, and the background left from an earlier
+        // cell then shows through as a seam.
         set_pen(out, pen, std::nullopt, cell.top, depth);
         out += ' ';
         return;

@@ -1,23 +1,40 @@
 #include "host/terminal/stdout_output.h"
 
 #include "host/posix/fd_io.h"
+#include "host/posix/signals.h"
 #include "host/terminal/terminal_display.h"
+#include "host/terminal/tty_output.h"
+#include "pc/console.h"
 
 #include <cerrno>
 #include <unistd.h>
 
 namespace host {
 
-StdoutOutput::StdoutOutput(int fd) : fd_(fd), terminal_(::isatty(fd) != 0) {}
+StdoutOutput::StdoutOutput(int fd)
+    : fd_(fd), terminal_(::isatty(fd) != 0), tty_fd_(open_non_blocking_tty(fd)) {}
+
+StdoutOutput::~StdoutOutput() {
+    if (tty_fd_ >= 0) ::close(tty_fd_);
+}
 
 bool StdoutOutput::write(std::string_view text) {
     // While the terminal display shows the picture, text waits for the
     // primary screen.
     if (TerminalDisplay::hold_for_terminal(fd_, text)) return true;
-    if (write_all(fd_, text.data(), text.size())) return true;
+    const bool written =
+        tty_fd_ < 0 ? write_all(fd_, text.data(), text.size())
+                    : write_all_unless(tty_fd_, text.data(), text.size(), give_up_on_break);
+    if (written) return true;
     // EIO on a terminal: it has hung up, which ends the program as SIGHUP does.
-    if (terminal_ && errno == EIO) pc::request_break();
-    return false;
+    if (terminal_ && errno == EIO) {
+        pc::request_break();
+        return false;
+    }
+    // Given up on a terminal nobody reads while the program ends on a break:
+    // not a failure to report (that report would wait on the same terminal),
+    // the break ends the program as it should.
+    return tty_fd_ >= 0 && errno == EAGAIN && (pc::break_requested() || break_signal_received());
 }
 
 bool StdoutOutput::clear_screen() {

@@ -9,6 +9,9 @@ namespace host {
 class StdoutOutput final : public pc::ConsoleOutput {
 public:
     explicit StdoutOutput(int fd);
+    ~StdoutOutput() override;
+    StdoutOutput(const StdoutOutput&) = delete;
+    StdoutOutput& operator=(const StdoutOutput&) = delete;
 
     bool write(std::string_view text) override;
     // Clears a terminal and homes its cursor; writes nothing to a pipe or file.
@@ -17,6 +20,9 @@ public:
 private:
     int fd_;
     bool terminal_;
+    // A terminal's own non-blocking descriptor (-1 for a pipe or file), so
+    // that a terminal nobody reads cannot hold the program after a break.
+    int tty_fd_ = -1;
 };
 
 } // namespace host

@@ -7,7 +7,9 @@
 #include "host/terminal/cells.h"
 #include "host/terminal/colour.h"
 #include "host/terminal/layout.h"
+#include "host/terminal/pixel_screen.h"
 #include "host/terminal/screen.h"
+#include "host/terminal/terminal_answers.h"
 #include "pc/display.h"
 
 #include <atomic>
@@ -29,6 +31,14 @@ struct TerminalDisplayConfig {
     std::optional<ColourDepth> colours;
     // The terminal is drawn at most this often, with the newest frame.
     int frames_per_second = 30;
+    // Half blocks, true pixels (sixel, kitty), or whichever the terminal
+    // answers it has (auto).
+    TerminalGraphics graphics = TerminalGraphics::Blocks;
+    // Where the terminal's answers come back: its keyboard, asked only when
+    // it is the same terminal as `fd`.
+    int input_fd = 0;
+    // How long the terminal has to answer.
+    std::chrono::milliseconds answer_timeout{300};
 };
 
 // The size `fd`'s terminal reports; COLUMNS and LINES, or 80 × 24, where it
@@ -66,6 +76,9 @@ public:
     static bool hold_for_terminal(int fd, std::string_view text);
 
     ColourDepth depth() const { return depth_; }
+    // How the picture is drawn: Blocks, Sixel or Kitty once the first
+    // graphics mode has been set (Auto until then).
+    TerminalGraphics graphics() const { return graphics_; }
     bool active() const { return active_.load(); }
 
     struct Statistics {
@@ -78,16 +91,28 @@ public:
 
 private:
     void start();
+    void choose_graphics();
     void stop_drawing();
     void draw_loop();
     void draw(const pc::Frame& frame, bool relayout);
+    // Sends what draw() put in out_ and counts it.
+    void finish_draw(bool full);
     bool send(std::string_view bytes);
 
     int fd_;
+    int out_fd_; // the same terminal, non-blocking where it could be opened so
+    int input_fd_;
     ColourDepth depth_;
+    TerminalGraphics graphics_;
+    std::chrono::milliseconds answer_timeout_;
+    bool asked_ = false;
+    TerminalAnswers answers_;
     std::chrono::nanoseconds period_;
     std::atomic<bool> active_{false};
-    bool write_failed_ = false; // the drawing thread's, then read after it stopped
+    bool write_failed_ = false;          // the drawing thread's, then read after it stopped
+    std::atomic<bool> giving_up_{false}; // a write under way is to be given up
+    unsigned retakes_seen_ = 0;          // the drawing thread's
+    bool cut_off_ = false; // a write was cut off (the drawing thread's, then read after it)
 
     // Handed over from the program's thread to the drawing thread.
     std::mutex mutex_;
@@ -105,6 +130,7 @@ private:
     pc::Frame current_;
     bool has_current_ = false;
     TerminalSize size_;
+    std::optional<PixelScreen> pixels_; // true pixels, where chosen
     std::optional<CellSampler> sampler_;
     ScreenEncoder encoder_;
     CellGrid grid_;

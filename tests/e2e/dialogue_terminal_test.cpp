@@ -350,6 +350,9 @@ TEST(DialogueInTerminal, TheTracesQuestionTakesOnlyYNAndEnterAndEchoesInUpperCas
         ASSERT_TRUE(typist.answer_numbers({}));
         ASSERT_TRUE(typist.answer_traces(dropped));
         typist.type({"Escape"});
+        // Esc and a key typed within the escape pause are one sequence: Esc
+        // then Enter would be Alt+Enter, the host's.
+        std::this_thread::sleep_for(100ms);
         typist.type(c.keys);
         // One echo, then the empty line and the menu: a key taken earlier
         // would have echoed instead, and the keys after it would show in the

@@ -2,7 +2,7 @@
 // the program's keyboard; every other key still does. The window back-end
 // runs in this process on an Xvfb of its own, its keys typed by xdotool.
 #include "e2e/process_fixture.h"
-#include "e2e/window_xvfb_fixture.h"
+#include "e2e/xvfb_fixture.h"
 #include "host/window/backend.h"
 
 #include <gtest/gtest.h>

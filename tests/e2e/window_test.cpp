@@ -4,7 +4,7 @@
 // closing the window goes through the window manager's close message.
 #include "e2e/process_fixture.h"
 #include "e2e/window_close_fixture.h"
-#include "e2e/window_xvfb_fixture.h"
+#include "e2e/xvfb_fixture.h"
 #include "host/window/layout.h"
 #include "host/window/map.h"
 #include "support/json_reader.h"
@@ -113,7 +113,7 @@ std::string find_window() {
 class WindowTest : public ::testing::Test {
 protected:
     static void SetUpTestSuite() {
-        server_ = new Xvfb();
+        server_ = new e2e::Xvfb();
         if (server_->running()) ::setenv("DISPLAY", server_->name().c_str(), 1);
         ::unsetenv("WAYLAND_DISPLAY");
         // A sanitized build checks the child for leaks; the system libraries
@@ -137,9 +137,9 @@ protected:
         ::unsetenv("VGAPAN_WINDOW_CAPTURE");
         ::unsetenv("VGAPAN_WINDOW_STATS");
     }
-    static Xvfb* server_;
+    static e2e::Xvfb* server_;
 };
-Xvfb* WindowTest::server_ = nullptr;
+e2e::Xvfb* WindowTest::server_ = nullptr;
 
 struct ModeCase {
     const char* answer;

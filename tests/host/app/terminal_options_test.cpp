@@ -1,5 +1,5 @@
 // The options of the terminal display and the recording: --colors,
-// --record, --record-scale, and the terminal back-end they configure.
+// --terminal-graphics, --record, --record-scale.
 #include "host/app/options.h"
 #include "support/temp_dir.h"
 
@@ -33,6 +33,7 @@ TEST(TerminalOptions, ColoursAndRecordingAreTakenAsGiven) {
     const Parsed defaults = parse({});
     ASSERT_TRUE(defaults.options);
     EXPECT_FALSE(defaults.options->colours);
+    EXPECT_EQ(defaults.options->terminal_graphics, host::TerminalGraphics::Auto);
     EXPECT_FALSE(defaults.options->record);
     EXPECT_EQ(defaults.options->record_scale, 1);
 
@@ -45,6 +46,18 @@ TEST(TerminalOptions, ColoursAndRecordingAreTakenAsGiven) {
         const Parsed p = parse({std::string("--colors=") + name});
         ASSERT_TRUE(p.options) << p.err;
         EXPECT_EQ(p.options->colours, depth);
+    }
+
+    const std::pair<const char*, host::TerminalGraphics> graphics[] = {
+        {"auto", host::TerminalGraphics::Auto},
+        {"sixel", host::TerminalGraphics::Sixel},
+        {"kitty", host::TerminalGraphics::Kitty},
+        {"blocks", host::TerminalGraphics::Blocks},
+    };
+    for (const auto& [name, kind] : graphics) {
+        const Parsed p = parse({"--terminal-graphics", name});
+        ASSERT_TRUE(p.options) << p.err;
+        EXPECT_EQ(p.options->terminal_graphics, kind);
     }
 
     const Parsed r = parse({"--record", dir.file("a.gif"), "--record-scale=8"});
@@ -64,6 +77,9 @@ TEST(TerminalOptions, BadValuesAreRefusedWithTheOptionsName) {
         {{"--colors=8"}, "--colors"},
         {{"--colors=truecolor"}, "--colors"},
         {{"--colors="}, "--colors"},
+        {{"--terminal-graphics=iterm"}, "--terminal-graphics"},
+        {{"--terminal-graphics=Sixel"}, "--terminal-graphics"},
+        {{"--terminal-graphics"}, "--terminal-graphics"},
         {{"--record=" + dir.file("a.gif"), "--record-scale=0"}, "--record-scale"},
         {{"--record=" + dir.file("a.gif"), "--record-scale=-1"}, "--record-scale"},
         {{"--record-scale=3"}, "--record-scale"},

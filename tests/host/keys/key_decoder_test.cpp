@@ -205,6 +205,94 @@ TEST(TerminalKeys, EndOfInputFlushesAnUnfinishedSequence) {
     EXPECT_EQ(keys(out), (std::vector<std::pair<int, int>>{{27, 0}, {'[', 0}}));
 }
 
+// What the decoder made of some bytes: the PC's keys and the host's.
+struct Decoded {
+    std::vector<std::pair<int, int>> keys;
+    std::vector<host::HostKey> host_keys;
+};
+
+Decoded with_host_keys(const std::vector<std::string>& reads) {
+    host::TerminalKeyDecoder decoder;
+    Decoded d;
+    decoder.set_host_key_handler([&](host::HostKey k) { d.host_keys.push_back(k); });
+    std::deque<Keystroke> out;
+    KeyClock::time_point t{};
+    for (const std::string& bytes : reads) {
+        decoder.feed(bytes, t, out);
+        t += 1ms; // typed in one go: no pause between the reads
+    }
+    decoder.flush(out);
+    d.keys = keys(out);
+    return d;
+}
+
+TEST(TerminalKeys, HostKeysGoToTheHandlerNotThePc) {
+    using host::HostKey;
+    const struct {
+        std::vector<std::string> reads;
+        HostKey key;
+    } table[] = {
+        {{"\x1b[15;5~"}, HostKey::SaveScreenshot},              // Ctrl+F5 (xterm and most)
+        {{"\x1b[15^"}, HostKey::SaveScreenshot},                // rxvt
+        {{"\x1b[15;7~"}, HostKey::ToggleRecording},             // Ctrl+Alt+F5
+        {{"\x1b[15;13~"}, HostKey::ToggleRecording},            // Ctrl+Meta+F5
+        {{"\x1b\x1b[15;5~"}, HostKey::ToggleRecording},         // Alt as an ESC prefix
+        {{"\x1b\x1b[15^"}, HostKey::ToggleRecording},           // the same in rxvt
+        {{"\x1b", "\x1b[15", ";5~"}, HostKey::ToggleRecording}, // split across reads
+        {{"\x1b\r"}, HostKey::ToggleFullscreen},                // Alt+Enter, ESC prefix
+        {{"\x1b[13;3u"}, HostKey::ToggleFullscreen},            // CSI u keyboard protocols
+        {{"\x1b[27;3;13~"}, HostKey::ToggleFullscreen},         // xterm's modifyOtherKeys
+    };
+    for (const auto& row : table) {
+        std::string all;
+        for (const auto& r : row.reads) all += r;
+        SCOPED_TRACE(all.substr(1));
+        const Decoded d = with_host_keys(row.reads);
+        EXPECT_TRUE(d.keys.empty());
+        EXPECT_EQ(d.host_keys, std::vector<HostKey>{row.key});
+    }
+    // Keys before and after stay the PC's, in order.
+    const Decoded d = with_host_keys({"a\x1b[15;5~b\x1b\rc"});
+    EXPECT_EQ(d.keys, (std::vector<std::pair<int, int>>{{'a', 0}, {'b', 0}, {'c', 0}}));
+    EXPECT_EQ(d.host_keys,
+              (std::vector<HostKey>{HostKey::SaveScreenshot, HostKey::ToggleFullscreen}));
+    // Without a handler a host key is still not the PC's.
+    EXPECT_TRUE(terminal("\x1b[15;5~\x1b[15;7~\x1b\r").empty());
+}
+
+TEST(TerminalKeys, NearHostKeysStayThePcs) {
+    const struct {
+        std::string bytes;
+        std::vector<std::pair<int, int>> keys;
+    } table[] = {
+        {"\x1b[15~", {{0, 0x3F}}},              // F5
+        {"\x1b[15;3~", {{0, 0x6C}}},            // Alt+F5
+        {"\x1b[15;2~", {{0, 0x58}}},            // Shift+F5
+        {"\x1b[15;6~", {{0, 0x62}}},            // Ctrl+Shift+F5: Ctrl+F5's PC code
+        {"\x1b[17;5~", {{0, 0x63}}},            // Ctrl+F6
+        {"\x1b\x1b[15~", {{27, 0}, {0, 0x3F}}}, // Esc, then F5
+        {"\x1b\x1b[A", {{27, 0}, {0, 0x48}}},   // Esc, then Up
+        {"\x1b\x1bx", {{27, 0}, {27, 0}, {'x', 0}}},
+        {"\x1b\n", {{27, 0}, {13, 0}}}, // Esc, then Ctrl+J
+        {"\x1b[13;5u", {}},             // Ctrl+Enter: no key the PC knows
+    };
+    for (const auto& row : table) {
+        SCOPED_TRACE(row.bytes.substr(1));
+        const Decoded d = with_host_keys({row.bytes});
+        EXPECT_EQ(d.keys, row.keys);
+        EXPECT_TRUE(d.host_keys.empty());
+    }
+    // Esc and Enter typed apart are two keys, not Alt+Enter.
+    host::TerminalKeyDecoder decoder;
+    int host_keys = 0;
+    decoder.set_host_key_handler([&](host::HostKey) { ++host_keys; });
+    std::deque<Keystroke> out;
+    decoder.feed("\x1b", KeyClock::time_point{}, out);
+    decoder.feed("\r", KeyClock::time_point{} + 100ms, out);
+    EXPECT_EQ(keys(out), (std::vector<std::pair<int, int>>{{27, 0}, {13, 0}}));
+    EXPECT_EQ(host_keys, 0);
+}
+
 std::vector<std::pair<int, int>> stream(const std::string& bytes) {
     host::StreamKeyDecoder decoder;
     std::deque<Keystroke> out;

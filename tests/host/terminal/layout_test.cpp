@@ -63,6 +63,29 @@ TEST(TerminalLayout, EverySizeGetsTheLargestCentredPictureOfTheRightShape) {
     }
 }
 
+TEST(TerminalLayout, AHugeTerminalGetsNoMoreCellsThanTheFrameHasPixels) {
+    const struct {
+        TerminalSize size;
+        int frame_width, frame_height;
+        PictureLayout expected;
+    } cases[] = {
+        // 640 × 480: at most 640 columns and 240 rows; 4:3 within them is
+        // 640 × 240, centred on the whole terminal.
+        {{65535, 65535}, 640, 480, {32447, 32647, 640, 240}},
+        {{20000, 20000}, 640, 480, {9680, 9880, 640, 240}},
+        // 320 × 200: 100 rows bound it; 4:3 in 100 rows is 267 columns.
+        {{1000, 1000}, 320, 200, {366, 450, 267, 100}},
+        // An ordinary terminal is laid out as it always was.
+        {{100, 40}, 640, 480, {0, 1, 100, 38}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::to_string(c.size.columns) + "x" + std::to_string(c.size.rows));
+        EXPECT_EQ(host::fit_picture(c.size, host::MONITOR_ASPECT,
+                                    host::cells_for_frame(c.frame_width, c.frame_height)),
+                  c.expected);
+    }
+}
+
 TEST(TerminalLayout, CellShapeComesFromThePixelSizeWhenPlausible) {
     EXPECT_DOUBLE_EQ(host::cell_aspect({80, 24, 0, 0}), 2.0);
     EXPECT_DOUBLE_EQ(host::cell_aspect({80, 24, 640, 480}), 2.5);    // 8 × 20 cells

@@ -50,6 +50,11 @@ void expect_shows(const test_terminal::Screen& screen, const CellGrid& grid,
             const Colour top{form_of(depth), grid.at(c, r).top};
             const Colour bottom{form_of(depth), grid.at(c, r).bottom};
             ASSERT_TRUE(shown.top() == top && shown.bottom() == bottom) << "cell " << c << ',' << r;
+            // A cell of one colour is a blank in it: a full block would let
+            // the background the pen last had show through its edges.
+            if (top == bottom) {
+                ASSERT_EQ(shown.glyph, U' ') << "cell " << c << ',' << r;
+            }
         }
     }
 }
@@ -200,7 +205,9 @@ TEST(TerminalScreen, GlyphIsChosenToAvoidColourChanges) {
         {{0xFFFFFF, 0x0000AA}, "\xE2\x96\x80"}, // upper half: fg over bg
         {{0x0000AA, 0xFFFFFF}, "\xE2\x96\x84"}, // lower half: the same colours swapped
         {{0x0000AA, 0x0000AA}, " "},            // background all over
-        {{0xFFFFFF, 0xFFFFFF}, "\xE2\x96\x88"}, // foreground all over
+        // The foreground all over: still a space, in a new background, never
+        // a full block that would leave a seam of the old one.
+        {{0xFFFFFF, 0xFFFFFF}, "\x1b[48;2;255;255;255m "},
     };
     for (const Case& c : cases) {
         host::Pen pen{0xFFFFFF, 0x0000AA};

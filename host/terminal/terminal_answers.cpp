@@ -1,0 +1,122 @@
+#include "host/terminal/terminal_answers.h"
+
+#include "host/posix/fd_io.h"
+
+#include <cerrno>
+#include <poll.h>
+#include <unistd.h>
+#include <vector>
+
+namespace host {
+namespace {
+
+constexpr char ESC = '\x1b';
+// A 1 × 1 RGB image the terminal is asked to check but not keep (a=q);
+// the id comes back in its answer.
+constexpr std::string_view KITTY_QUERY = "\x1b_Gi=31,s=1,v=1,a=q,t=d,f=24;AAAA\x1b\\";
+constexpr std::string_view CELL_SIZE_REPORT = "\x1b[16t";
+constexpr std::string_view TEXT_AREA_REPORT = "\x1b[14t";
+constexpr std::string_view DEVICE_ATTRIBUTES = "\x1b[c";
+
+// "n;n;n" as numbers; false where anything else is in it.
+bool numbers_of(std::string_view text, std::vector<int>& numbers) {
+    numbers.assign(1, 0);
+    for (const char c : text) {
+        if (c == ';') {
+            numbers.push_back(0);
+        } else if (c >= '0' && c <= '9' && numbers.back() < 100000) {
+            numbers.back() = numbers.back() * 10 + (c - '0');
+        } else {
+            return false;
+        }
+    }
+    return true;
+}
+
+void take_csi(std::string_view params, char final, TerminalAnswers& answers) {
+    std::vector<int> n;
+    if (final == 'c' && !params.empty() && params[0] == '?') {
+        // "CSI ? 62 ; 4 ; 22 c": 4 among the attributes is sixel graphics.
+        if (!numbers_of(params.substr(1), n)) return;
+        answers.answered = true;
+        for (std::size_t i = 1; i < n.size(); ++i)
+            if (n[i] == 4) answers.sixel = true;
+    } else if (final == 't' && numbers_of(params, n) && n.size() == 3 && n[1] > 0 && n[2] > 0) {
+        // "CSI 6 ; height ; width t" for a cell, "CSI 4 ; ..." for the text area.
+        if (n[0] == 6) {
+            answers.cell_height = n[1];
+            answers.cell_width = n[2];
+        } else if (n[0] == 4) {
+            answers.text_height = n[1];
+            answers.text_width = n[2];
+        }
+    }
+}
+
+void take_apc(std::string_view body, TerminalAnswers& answers) {
+    // "G i=31;OK": the kitty protocol, and the query's image checked.
+    if (body.starts_with("Gi=31;") && body.substr(6) == "OK") answers.kitty = true;
+}
+
+} // namespace
+
+std::string terminal_questions() {
+    std::string q;
+    q += KITTY_QUERY;
+    q += CELL_SIZE_REPORT;
+    q += TEXT_AREA_REPORT;
+    q += DEVICE_ATTRIBUTES;
+    return q;
+}
+
+TerminalAnswers parse_terminal_answers(std::string_view bytes) {
+    TerminalAnswers answers;
+    std::size_t i = 0;
+    while (i < bytes.size()) {
+        if (bytes[i] != ESC || i + 1 >= bytes.size()) {
+            ++i;
+            continue;
+        }
+        if (bytes[i + 1] == '[') {
+            std::size_t end = i + 2;
+            while (end < bytes.size() && bytes[end] >= 0x20 && bytes[end] <= 0x3F) ++end;
+            if (end >= bytes.size()) break; // cut off: the rest has not come
+            take_csi(bytes.substr(i + 2, end - i - 2), bytes[end], answers);
+            i = end + 1;
+        } else if (bytes[i + 1] == '_') {
+            const std::size_t end = bytes.find("\x1b\\", i + 2);
+            if (end == std::string_view::npos) break;
+            take_apc(bytes.substr(i + 2, end - i - 2), answers);
+            i = end + 2;
+        } else {
+            i += 1;
+        }
+    }
+    return answers;
+}
+
+TerminalAnswers ask_terminal(int in_fd, int out_fd, std::chrono::milliseconds timeout) {
+    const std::string questions = terminal_questions();
+    if (!write_all(out_fd, questions.data(), questions.size())) return {};
+    const auto deadline = std::chrono::steady_clock::now() + timeout;
+    std::string read_back;
+    for (;;) {
+        const auto left = std::chrono::ceil<std::chrono::milliseconds>(
+            deadline - std::chrono::steady_clock::now());
+        if (left.count() <= 0) break;
+        pollfd p{in_fd, POLLIN, 0};
+        const int ready = ::poll(&p, 1, static_cast<int>(left.count()));
+        if (ready < 0 && errno == EINTR) continue;
+        if (ready <= 0) break;
+        char buffer[512];
+        const ssize_t n = ::read(in_fd, buffer, sizeof buffer);
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) break;
+        read_back.append(buffer, static_cast<std::size_t>(n));
+        if (parse_terminal_answers(read_back).answered) break;
+        if (read_back.size() > 4096) break; // not answers: keys pouring in
+    }
+    return parse_terminal_answers(read_back);
+}
+
+} // namespace host

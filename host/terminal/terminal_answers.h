@@ -1,0 +1,35 @@
+// Asking the terminal what it can show: sixel graphics (in its Primary Device
+// Attributes), the kitty graphics protocol (its query action), and the size
+// of a cell and of the text area in pixels (window reports 16 and 14).
+#pragma once
+
+#include <chrono>
+#include <string>
+#include <string_view>
+
+namespace host {
+
+struct TerminalAnswers {
+    bool answered = false; // the Device Attributes came back: every answer is in
+    bool sixel = false;
+    bool kitty = false;
+    int cell_width = 0; // pixels, 0 where not reported
+    int cell_height = 0;
+    int text_width = 0; // the text area in pixels, 0 where not reported
+    int text_height = 0;
+};
+
+// The questions, in one write. The Device Attributes come last: every
+// terminal answers them, and in order, so their answer ends the wait.
+std::string terminal_questions();
+
+// What the bytes read back say. Anything else among them (keys typed
+// meanwhile) is passed over.
+TerminalAnswers parse_terminal_answers(std::string_view bytes);
+
+// Writes the questions to `out_fd` and reads the answers from `in_fd` (the
+// same terminal, in raw mode) until the Device Attributes come or `timeout`
+// passes.
+TerminalAnswers ask_terminal(int in_fd, int out_fd, std::chrono::milliseconds timeout);
+
+} // namespace host

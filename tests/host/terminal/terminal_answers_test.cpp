@@ -1,0 +1,111 @@
+// Reading the terminal's answers: what it can show and its cell size, among
+// whatever else came back on its keyboard meanwhile.
+#include "host/terminal/terminal_answers.h"
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <fcntl.h>
+#include <pty.h>
+#include <termios.h>
+#include <thread>
+#include <unistd.h>
+
+namespace {
+
+using namespace std::chrono_literals;
+
+TEST(TerminalAnswers, WhatEachTerminalSaysIsRead) {
+    const struct {
+        const char* name;
+        std::string bytes;
+        bool answered, sixel, kitty;
+        int cell_width, cell_height, text_width, text_height;
+    } table[] = {
+        {"xterm -ti vt340", "\x1b[6;16;8t\x1b[4;640;800t\x1b[?63;1;2;4;6;9;15;16;22;28;29c", true,
+         true, false, 8, 16, 800, 640},
+        {"kitty", "\x1b_Gi=31;OK\x1b\\\x1b[6;20;10t\x1b[?62;c", true, false, true, 10, 20, 0, 0},
+        {"kitty refusing the image", "\x1b_Gi=31;ENODATA:no\x1b\\\x1b[?62;c", true, false, false, 0,
+         0, 0, 0},
+        {"tmux", "\x1b[?1;2c", true, false, false, 0, 0, 0, 0},
+        {"keys typed meanwhile", "ab\x1b[A\x1b[?62;4c\r", true, true, false, 0, 0, 0, 0},
+        {"cut off", "\x1b[6;16;8t\x1b[?62;4", false, false, false, 8, 16, 0, 0},
+        {"nothing", "", false, false, false, 0, 0, 0, 0},
+        // A report with no size is not a size.
+        {"zero size", "\x1b[6;0;0t\x1b[?62c", true, false, false, 0, 0, 0, 0},
+        // 4 as the device class is not sixel; only among the attributes.
+        {"class 4", "\x1b[?4c", true, false, false, 0, 0, 0, 0},
+    };
+    for (const auto& row : table) {
+        SCOPED_TRACE(row.name);
+        const host::TerminalAnswers a = host::parse_terminal_answers(row.bytes);
+        EXPECT_EQ(a.answered, row.answered);
+        EXPECT_EQ(a.sixel, row.sixel);
+        EXPECT_EQ(a.kitty, row.kitty);
+        EXPECT_EQ(a.cell_width, row.cell_width);
+        EXPECT_EQ(a.cell_height, row.cell_height);
+        EXPECT_EQ(a.text_width, row.text_width);
+        EXPECT_EQ(a.text_height, row.text_height);
+    }
+}
+
+// A pty whose other end plays the terminal.
+struct Pty {
+    int master = -1;
+    int slave = -1;
+    Pty() {
+        EXPECT_EQ(::openpty(&master, &slave, nullptr, nullptr, nullptr), 0);
+        // Raw, as the program's terminal is while it asks.
+        termios t{};
+        ::tcgetattr(slave, &t);
+        ::cfmakeraw(&t);
+        ::tcsetattr(slave, TCSANOW, &t);
+    }
+    ~Pty() {
+        ::close(master);
+        ::close(slave);
+    }
+    std::string read_questions() {
+        std::string got;
+        char buffer[256];
+        while (got.find("\x1b[c") == std::string::npos) {
+            const ssize_t n = ::read(master, buffer, sizeof buffer);
+            if (n <= 0) break;
+            got.append(buffer, static_cast<std::size_t>(n));
+        }
+        return got;
+    }
+};
+
+TEST(TerminalAnswers, AskingEndsAtTheDeviceAttributesOrTheTimeout) {
+    {
+        Pty pty;
+        std::thread terminal([&] {
+            EXPECT_EQ(pty.read_questions(), host::terminal_questions());
+            const std::string answer = "\x1b[6;18;9t\x1b[?62;4c";
+            EXPECT_EQ(::write(pty.master, answer.data(), answer.size()),
+                      static_cast<ssize_t>(answer.size()));
+        });
+        const auto start = std::chrono::steady_clock::now();
+        const host::TerminalAnswers a = host::ask_terminal(pty.slave, pty.slave, 5s);
+        terminal.join();
+        EXPECT_LT(std::chrono::steady_clock::now() - start, 2s); // not the timeout
+        EXPECT_TRUE(a.answered);
+        EXPECT_TRUE(a.sixel);
+        EXPECT_EQ(a.cell_width, 9);
+        EXPECT_EQ(a.cell_height, 18);
+    }
+    {
+        // A terminal that answers nothing: the timeout, and nothing learnt.
+        Pty pty;
+        const auto start = std::chrono::steady_clock::now();
+        const host::TerminalAnswers a = host::ask_terminal(pty.slave, pty.slave, 200ms);
+        const auto took = std::chrono::steady_clock::now() - start;
+        EXPECT_GE(took, 200ms);
+        EXPECT_LT(took, 2s);
+        EXPECT_FALSE(a.answered);
+        EXPECT_FALSE(a.sixel || a.kitty);
+    }
+}
+
+} // namespace
