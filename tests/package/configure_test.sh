@@ -38,3 +38,18 @@ out=$(configure no-window "${hidden[@]}" -DCMAKE_DISABLE_FIND_PACKAGE_SDL2=ON) |
 $out"
 grep -q 'vgapan: window display: no' <<<"$out" || fail "no word that the window is left out:
 $out"
+
+# That build has the terminal and headless displays, and refuses the window
+# with exit code 2.
+cmake --build "$work/no-window" --target vgapan >"$work/build.log" 2>&1 ||
+    fail "the build without SDL2 failed:
+$(tail -30 "$work/build.log")"
+status=0
+err=$("$work/no-window/vgapan" --display=window 2>&1 >/dev/null </dev/null) || status=$?
+[ "$status" -eq 2 ] || fail "--display=window without the window exited with $status, not 2"
+grep -q -- '--display=window is not available in this build' <<<"$err" ||
+    fail "no clear word that the window is not built: $err"
+out=$(printf '\n\n\n\n\n\n\n' | "$work/no-window/vgapan" --display=none --frames=3 2>&1) ||
+    fail "the build without SDL2 does not run headless: $out"
+"$work/no-window/vgapan" --version | grep -q 'window no' ||
+    fail "--version does not say the window is left out"
