@@ -153,8 +153,8 @@ int main(int argc, char** argv) {
     const auto capture_requests = std::make_shared<host::CaptureRequests>(report_now);
     const host::HostKeyHandler host_keys = host::capture_key_handler(capture_requests);
 
-    host::BackendChoice choice = host::make_backend(parsed.options->display, host::probe_host(),
-                                                    *parsed.options, host_keys);
+    host::BackendChoice choice =
+        host::make_backend(parsed.options->display, host::probe_host(), *parsed.options, host_keys);
     if (!choice.backend) {
         std::cerr << "vgapan: " << choice.error << '\n';
         return host::EXIT_USAGE;

@@ -2,8 +2,8 @@
 // beside its destination, given its name only once it is complete.
 #pragma once
 
-#include "host/posix/temporary_files.h"
 #include "host/pixels/pixel_rect.h"
+#include "host/posix/temporary_files.h"
 #include "pc/frame.h"
 
 #include <cstdint>
