@@ -4,6 +4,7 @@
 // side by side. Prints the milliseconds a frame, from a run of N frames
 // less a run of none, so that the dialogue and mode sets are left out.
 #include "PROGRAMS/program.h"
+#include "host/keys/frame_limit.h"
 #include "pc/clock.h"
 #include "pc/machine.h"
 #include "pc/program_exit.h"
@@ -29,10 +30,11 @@ double run_ms(std::uint64_t frames) {
     pc::Machine machine(clock, display, output);
     machine.bind();
     machine.set_fixed_seed(1);
-    machine.keyboard().set_frame_limit(frames);
+    host::FrameLimitKeys frame_limit(frames);
     // Step, width, height, sections: Enter; 20 slugs; no traces; mode 1.
     for (const char c : std::string_view("\r\r\r\r20\r\r1\r"))
         machine.keyboard().push({static_cast<std::uint8_t>(c), 0});
+    machine.keyboard().add_source(frame_limit);
     const auto start = std::chrono::steady_clock::now();
     try {
         VGAPAN();

@@ -1,7 +1,7 @@
 // The four plane bytes of an offset hold one bit of each of its eight pixels:
 // bit 7 of plane p is bit p of the leftmost pixel's attribute index. The
 // conversion works a whole cell at a time, and four cells at a time where
-// the processor has AVX2.
+// the processor has AVX2 or the WebAssembly build has SIMD.
 #include "pc/planar_pixels.h"
 
 #include <algorithm>
@@ -11,6 +11,9 @@
 
 #if defined(__x86_64__) && (defined(__GNUC__) || defined(__clang__))
 #include <immintrin.h>
+#endif
+#if defined(__wasm_simd128__)
+#include <wasm_simd128.h>
 #endif
 
 namespace pc {
@@ -76,7 +79,7 @@ void run_scalar(const std::uint32_t* cells, int skip, int count, std::uint8_t* o
     });
 }
 
-#if defined(__x86_64__) && (defined(__GNUC__) || defined(__clang__))
+#if (defined(__x86_64__) && (defined(__GNUC__) || defined(__clang__))) || defined(__wasm_simd128__)
 // Four cells (32 pixels) at a time. Output byte 8c + k takes byte 4c + p of
 // the cells for plane p (c = 0, 1 in the low lane and 2, 3 in the high lane,
 // which holds the same 16 bytes); the byte's bit for pixel k is picked out,
@@ -95,6 +98,9 @@ constexpr PlaneSelect make_plane_select() {
     return s;
 }
 constexpr PlaneSelect PLANE_SELECT = make_plane_select();
+#endif
+
+#if defined(__x86_64__) && (defined(__GNUC__) || defined(__clang__))
 
 __attribute__((target("avx2"))) inline __m256i load(const std::uint8_t* p) {
     return _mm256_load_si256(reinterpret_cast<const __m256i*>(p));
@@ -132,6 +138,36 @@ __attribute__((target("avx2"))) void run_avx2(const std::uint32_t* cells, int sk
 }
 #endif
 
+#if defined(__wasm_simd128__)
+// The same four cells in two 16-byte halves: the low half's selectors pick
+// from cells 0 and 1 of the 16 source bytes, the high half's from 2 and 3.
+void run_simd128(const std::uint32_t* cells, int skip, int count, std::uint8_t* out) {
+    const v128_t bit = wasm_v128_load(PLANE_SELECT.bit);
+    v128_t select[2][4];
+    for (int h = 0; h < 2; ++h)
+        for (int p = 0; p < 4; ++p) select[h][p] = wasm_v128_load(PLANE_SELECT.plane[p] + 16 * h);
+    auto four_cells = [&](const std::uint32_t* c, std::uint8_t* o) {
+        const v128_t source = wasm_v128_load(c);
+        for (int h = 0; h < 2; ++h) {
+            auto plane_bits = [&](int p) {
+                const v128_t spread = wasm_i8x16_swizzle(source, select[h][p]);
+                return wasm_i8x16_eq(wasm_v128_and(spread, bit), bit); // FFh where set
+            };
+            v128_t index = wasm_i8x16_sub(wasm_i8x16_splat(0), plane_bits(3));
+            index = wasm_i8x16_sub(wasm_i8x16_add(index, index), plane_bits(2));
+            index = wasm_i8x16_sub(wasm_i8x16_add(index, index), plane_bits(1));
+            index = wasm_i8x16_sub(wasm_i8x16_add(index, index), plane_bits(0));
+            wasm_v128_store(o + 16 * h, index);
+        }
+    };
+    run_of_cells(cells, skip, count, out, [&](const std::uint32_t* c, int n, std::uint8_t* o) {
+        int i = 0;
+        for (; i + 4 <= n; i += 4) four_cells(c + i, o + 8 * i);
+        if (i < n) four_cells(c + n - 4, o + 8 * (n - 4));
+    });
+}
+#endif
+
 } // namespace
 
 void planar_to_indices(const std::uint32_t* cells, int first, int count, std::uint8_t* out) {
@@ -150,6 +186,12 @@ void planar_to_indices(const std::uint32_t* cells, int first, int count, std::ui
     static const bool has_avx2 = __builtin_cpu_supports("avx2") != 0;
     if (count >= 48 && has_avx2) {
         run_avx2(cells, skip, count, out);
+        return;
+    }
+#endif
+#if defined(__wasm_simd128__)
+    if (count >= 48) {
+        run_simd128(cells, skip, count, out);
         return;
     }
 #endif

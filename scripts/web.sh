@@ -43,7 +43,7 @@ bench)
     build
     cmake --build build-web/cmake --target web_frame_time
     # The same source natively, as the native build compiles it.
-    c++ -std=c++20 -O2 -DNDEBUG -I. bench/web_frame_time.cpp pc/*.cpp vga/*.cpp PROGRAMS/*.cpp \
+    c++ -std=c++20 -O2 -DNDEBUG -I. bench/web_frame_time.cpp host/keys/frame_limit.cpp pc/*.cpp vga/*.cpp PROGRAMS/*.cpp \
         -o build-web/native_frame_time
     (cd tests/web && npm ci --no-audit --no-fund --silent)
     frames=20000
