@@ -80,7 +80,7 @@ std::string help_footer() {
            "  Alt+Enter             window: fullscreen on and off\n"
            "  Ctrl+F5               the displayed frame saved as vgapan-NNNN.png\n"
            "  Ctrl+Alt+F5           a GIF recording, vgapan-NNNN.gif, started or stopped\n"
-           "  (the files go into --capture-dir, NNNN the first number not yet taken)\n"
+           "  (the files go into --capture-dir, NNNN one above the highest already there)\n"
            "\n"
            "Exit codes:\n"
            "  0    the demo ended normally\n"
