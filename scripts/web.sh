@@ -37,8 +37,19 @@ test)
     cmake --preset default >/dev/null
     cmake --build --preset default --target vgapan
     (cd tests/web && npm ci --no-audit --no-fund --silent)
-    VGAPAN_SITE=$site VGAPAN_NATIVE=$root/build/vgapan \
-        node --test --test-concurrency=1 --test-reporter=spec tests/web/ ;;
+    export VGAPAN_SITE=$site VGAPAN_NATIVE=$root/build/vgapan
+    # One file at a time: each drives its own browser against one server.
+    # Node before 20.10 (Debian 12 has 18) has no --test-concurrency, so
+    # there the files are run in turn.
+    if node --test-concurrency=1 -e '' 2>/dev/null; then
+        node --test --test-concurrency=1 --test-reporter=spec tests/web/
+    else
+        status=0
+        for file in tests/web/*.test.mjs; do
+            node --test --test-reporter=spec "$file" || status=1
+        done
+        exit "$status"
+    fi ;;
 bench)
     build
     cmake --build build-web/cmake --target web_frame_time
