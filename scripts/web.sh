@@ -42,11 +42,11 @@ test)
     # Node before 20.10 (Debian 12 has 18) has no --test-concurrency, so
     # there the files are run in turn.
     if node --test-concurrency=1 -e '' 2>/dev/null; then
-        node --test --test-concurrency=1 --test-reporter=spec tests/web/
+        node --test --test-concurrency=1 tests/web/
     else
         status=0
         for file in tests/web/*.test.mjs; do
-            node --test --test-reporter=spec "$file" || status=1
+            node --test "$file" || status=1
         done
         exit "$status"
     fi ;;
