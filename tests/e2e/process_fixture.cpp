@@ -4,9 +4,11 @@
 #include <csignal>
 #include <cstdio>
 #include <fcntl.h>
+#include <fstream>
 #include <poll.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
+#include <thread>
 #include <unistd.h>
 
 namespace e2e {
@@ -167,6 +169,17 @@ Finished run_vgapan(const std::vector<std::string>& args, const std::string& inp
     std::vector<std::string> argv{VGAPAN_BINARY};
     argv.insert(argv.end(), args.begin(), args.end());
     return run(argv, input, timeout);
+}
+
+std::optional<int> wait_for_code_file(const std::string& path, std::chrono::milliseconds timeout) {
+    const auto deadline = std::chrono::steady_clock::now() + timeout;
+    while (std::chrono::steady_clock::now() < deadline) {
+        std::ifstream rc(path);
+        int code = -1;
+        if (rc >> code) return code;
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+    return std::nullopt;
 }
 
 } // namespace e2e

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <chrono>
+#include <optional>
 #include <string>
 #include <sys/types.h>
 #include <vector>
@@ -59,6 +60,10 @@ Finished run(const std::vector<std::string>& argv, const std::string& input,
 // vgapan itself with `args`.
 Finished run_vgapan(const std::vector<std::string>& args, const std::string& input,
                     std::chrono::milliseconds timeout = std::chrono::seconds(60));
+
+// The exit code a wrapping shell wrote to `path` once the program it ran
+// had ended (`...; echo $? > rc`), read as soon as it is there.
+std::optional<int> wait_for_code_file(const std::string& path, std::chrono::milliseconds timeout);
 
 // Answers for the dialogue: Enter at the five numeric questions and the
 // traces question, then `mode` at the mode question.

@@ -146,14 +146,7 @@ public:
     }
     std::optional<e2e::WindowImage> capture() { return e2e::capture_window(display_, id_); }
     std::optional<int> wait_for_exit(std::chrono::milliseconds timeout) {
-        const auto deadline = std::chrono::steady_clock::now() + timeout;
-        while (std::chrono::steady_clock::now() < deadline) {
-            std::ifstream rc(dir_.file("rc"));
-            int code = -1;
-            if (rc >> code) return code;
-            std::this_thread::sleep_for(50ms);
-        }
-        return std::nullopt;
+        return e2e::wait_for_code_file(dir_.file("rc"), timeout);
     }
     const test::TempDir& dir() const { return dir_; }
 

@@ -123,14 +123,7 @@ public:
         return p;
     }
     std::optional<int> wait_for_exit(std::chrono::milliseconds timeout) {
-        const auto deadline = std::chrono::steady_clock::now() + timeout;
-        while (std::chrono::steady_clock::now() < deadline) {
-            std::ifstream rc(dir_.file("rc"));
-            int code = -1;
-            if (rc >> code) return code;
-            std::this_thread::sleep_for(20ms);
-        }
-        return std::nullopt;
+        return e2e::wait_for_code_file(dir_.file("rc"), timeout);
     }
     std::string settings_before() const { return test::file_contents(dir_.file("before")); }
     std::string settings_after() const { return test::file_contents(dir_.file("after")); }

@@ -85,14 +85,7 @@ bool TmuxSession::wait_for_screen(const std::string& wanted, std::chrono::millis
 }
 
 std::optional<int> TmuxSession::wait_for_exit(std::chrono::milliseconds timeout) {
-    const auto deadline = std::chrono::steady_clock::now() + timeout;
-    while (std::chrono::steady_clock::now() < deadline) {
-        std::ifstream rc(dir_.file("rc"));
-        int code = -1;
-        if (rc >> code) return code;
-        std::this_thread::sleep_for(std::chrono::milliseconds(20));
-    }
-    return std::nullopt;
+    return wait_for_code_file(dir_.file("rc"), timeout);
 }
 
 std::string TmuxSession::settings_before() const {
