@@ -1,29 +1,65 @@
 #!/usr/bin/env bash
-# Builds vgapan as a packager would, on a fresh Debian 12 with only the
-# runtime libraries' -dev packages (no GoogleTest, Google Benchmark or
-# clang-format): `cmake -B b -DCMAKE_BUILD_TYPE=Release && cmake --build b`
-# with GCC and with Clang, then `cmake --install` into a temporary prefix.
+# Builds vgapan as a user following the README's "Install" section would, on
+# a fresh Debian 12 that has the listed packages and nothing else:
+#   cmake -B b -DCMAKE_BUILD_TYPE=Release && cmake --build b && cmake --install b
+# once for every way the optional libraries can be there (all of them, each
+# one missing, none), each build without a warning, and with GCC and Clang
+# where all are there. A required package taken away must stop the configure
+# step with a message that names it.
 # Needs root and debootstrap; the chroot is made once in DIR and kept.
 # Usage: [JOBS=N] scripts/check-clean-build.sh DIR
 set -euo pipefail
 root=${1:?usage: scripts/check-clean-build.sh DIR}
 cd "$(dirname "$0")/.."
+
+# The README's list of build packages, and the optional libraries.
+required=(g++ clang cmake make pkg-config libcli11-dev libpng-dev libgif-dev libsixel-dev)
+optional=(libgtest-dev libbenchmark-dev libsdl2-dev libx11-dev)
+
 if [ ! -x "$root/usr/bin/cmake" ]; then
-    debootstrap --variant=minbase \
-        --include=g++,clang,cmake,make,libcli11-dev,libpng-dev,libgif-dev,libsdl2-dev,libx11-dev \
-        bookworm "$root" http://deb.debian.org/debian
+    debootstrap --variant=minbase --include="$(IFS=,; echo "${required[*]}")" bookworm "$root"
 fi
+in_root() { chroot "$root" /usr/bin/env DEBIAN_FRONTEND=noninteractive /bin/bash -euo pipefail -c "$1"; }
+# Exactly these of the optional packages (libsdl2-dev needs libx11-dev).
+with_only() {
+    local remove=() p
+    for p in "${optional[@]}"; do [[ " $* " == *" $p "* ]] || remove+=("$p"); done
+    in_root "apt-get install -y -qq --no-install-recommends ${*:-} ${required[*]} >/dev/null
+             apt-get remove -y -qq ${remove[*]:-} >/dev/null 2>&1 || true
+             apt-get autoremove -y -qq >/dev/null"
+}
 rm -rf "$root/src" && mkdir "$root/src"
 git archive HEAD | tar -x -C "$root/src"
-for cxx in g++ clang++; do
-    echo "check-clean-build: $cxx" >&2
-    chroot "$root" /bin/bash -euo pipefail -c "
-        cd /src && rm -rf /b /prefix
-        CXX=$cxx cmake -B /b -DCMAKE_BUILD_TYPE=Release
-        cmake --build /b -j${JOBS:-$(nproc)} 2>&1 | tee /b/build.log
-        if grep -E 'warning|error' /b/build.log; then echo 'check-clean-build: not clean' >&2; exit 1; fi
-        cmake --install /b --prefix /prefix
-        (cd /prefix && find . -type f | sort)
+
+build() { # NAME CXX: the README's commands, then a run of what was installed
+    echo "check-clean-build: $1 with $2" >&2
+    in_root "cd /src && rm -rf b /prefix
+        CXX=$2 cmake -B b -DCMAKE_BUILD_TYPE=Release >b.log 2>&1 || { cat b.log; exit 1; }
+        grep 'vgapan:' b.log
+        cmake --build b -j${JOBS:-$(nproc)} >>b.log 2>&1 || { tail -40 b.log; exit 1; }
+        if grep -E 'warning|error' b.log; then echo 'check-clean-build: not clean' >&2; exit 1; fi
+        cmake --install b --prefix /prefix >/dev/null
         /prefix/bin/vgapan --version"
-done
-echo "check-clean-build: both compilers built, installed and ran" >&2
+}
+refused() { # PACKAGE: configure without it stops and names it
+    echo "check-clean-build: without $1" >&2
+    in_root "apt-get remove -y -qq $1 >/dev/null 2>&1
+        cd /src && rm -rf b
+        if cmake -B b -DCMAKE_BUILD_TYPE=Release >b.log 2>&1; then
+            echo 'check-clean-build: configured without $1' >&2; exit 1
+        fi
+        grep -q 'apt-get install $1' b.log || { cat b.log; exit 1; }
+        grep 'apt-get install $1' b.log
+        apt-get install -y -qq --no-install-recommends $1 >/dev/null"
+}
+
+with_only "${optional[@]}"
+build "every optional library" g++
+build "every optional library" clang++
+with_only libbenchmark-dev libsdl2-dev libx11-dev && build "no libgtest-dev" g++
+with_only libgtest-dev libsdl2-dev libx11-dev && build "no libbenchmark-dev" g++
+with_only libgtest-dev libbenchmark-dev libx11-dev && build "no libsdl2-dev" g++
+with_only libgtest-dev libbenchmark-dev && build "no libx11-dev (nor libsdl2-dev)" g++
+with_only && build "no optional library" g++
+for package in libsixel-dev pkg-config libcli11-dev libgif-dev; do refused "$package"; done
+echo "check-clean-build: every combination built, installed and ran" >&2

@@ -43,11 +43,13 @@ TEST(TerminalFaults, ATerminalNobodyReadsDoesNotKeepTheProgramFromEnding) {
     const struct {
         const char* name;
         bool key_first; // the demo ended by a key before the signals
-        int signals;    // SIGTERMs, 300 ms apart
+        int signal;
+        int signals; // how many, 300 ms apart
     } cases[] = {
-        {"one SIGTERM", false, 1},
-        {"two SIGTERMs", false, 2},
-        {"a key, then a SIGTERM", true, 1},
+        {"one SIGTERM", false, SIGTERM, 1},
+        {"two SIGTERMs", false, SIGTERM, 2},
+        {"a key, then a SIGTERM", true, SIGTERM, 1},
+        {"Ctrl+C's SIGINT", false, SIGINT, 1},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -65,7 +67,7 @@ TEST(TerminalFaults, ATerminalNobodyReadsDoesNotKeepTheProgramFromEnding) {
         const auto start = Clock::now();
         for (int i = 0; i < c.signals; ++i) {
             if (i > 0) std::this_thread::sleep_for(300ms);
-            ::kill(run.pid(), SIGTERM);
+            ::kill(run.pid(), c.signal);
         }
         const auto code = run.wait(10s);
         ASSERT_TRUE(code) << "still running 10 s after the signal";

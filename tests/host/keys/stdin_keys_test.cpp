@@ -97,31 +97,49 @@ TEST(TerminalMode, RestoreIsIdempotentAndAPipeIsNotATerminal) {
 }
 
 // Once a signal has given the screen back, nothing more is drawn on it:
-// the restore comes last, after any write already under way.
+// the restore comes last, after any write already under way. The screen is
+// a pipe read all along, as a terminal reads, so that no write waits on it.
 TEST(TerminalMode, NoWriteReachesTheScreenAfterASignalGaveItBack) {
     int ends[2];
     ASSERT_EQ(::pipe(ends), 0);
+    std::string out;
+    std::thread terminal([&] {
+        char buffer[4096];
+        for (ssize_t n; (n = ::read(ends[0], buffer, sizeof buffer)) > 0;)
+            out.append(buffer, static_cast<std::size_t>(n));
+    });
     static const char RESTORE[] = "<restored>";
     host::TerminalMode::set_screen_restore(nullptr, RESTORE, sizeof RESTORE - 1, ends[1]);
     EXPECT_TRUE(host::TerminalMode::write_to_screen(ends[1], "frame1", 6));
     std::atomic<bool> stop{false};
+    std::atomic<int> drawn{0};
     std::atomic<int> refused{0};
     std::thread drawer([&] {
-        while (!stop.load())
-            if (!host::TerminalMode::write_to_screen(ends[1], "frame", 5)) ++refused;
+        while (!stop.load()) {
+            if (host::TerminalMode::write_to_screen(ends[1], "frame", 5))
+                ++drawn;
+            else
+                ++refused;
+            std::this_thread::yield();
+        }
     });
-    std::this_thread::sleep_for(5ms);
+    // Each wait is bounded: a drawer that never got going fails the test
+    // below rather than holding it.
+    const auto until = [](const std::atomic<int>& count) {
+        const auto deadline = std::chrono::steady_clock::now() + 5s;
+        while (count.load() == 0 && std::chrono::steady_clock::now() < deadline)
+            std::this_thread::sleep_for(1ms);
+    };
+    until(drawn);
     host::TerminalMode::restore_from_signal();
-    std::this_thread::sleep_for(5ms);
+    until(refused);
     stop.store(true);
     drawer.join();
+    EXPECT_GT(drawn.load(), 0);
     EXPECT_GT(refused.load(), 0);
     EXPECT_FALSE(host::TerminalMode::write_to_screen(ends[1], "late", 4));
     ::close(ends[1]);
-    std::string out;
-    char buffer[4096];
-    for (ssize_t n; (n = ::read(ends[0], buffer, sizeof buffer)) > 0;)
-        out.append(buffer, static_cast<std::size_t>(n));
+    terminal.join();
     ::close(ends[0]);
     ASSERT_GE(out.size(), sizeof RESTORE - 1);
     EXPECT_EQ(out.substr(out.size() - (sizeof RESTORE - 1)), RESTORE);
