@@ -7,7 +7,7 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 dir=${VGAPAN_BENCH_DIR:-build-bench}
-scripts/setup.sh
+scripts/setup.sh test
 cmake --preset bench -B "$dir" >/dev/null
 cmake --build "$dir" >/dev/null
 

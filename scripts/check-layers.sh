@@ -26,7 +26,9 @@ declare -A may_use=(
 
 while IFS= read -r line; do
   file=${line%%:*}
-  header=$(sed -E 's/.*#include *[<"]([^>"]+)[>"].*/\1/' <<<"${line#*:}")
+  # Matched in the shell, not by a process a line: the check runs often.
+  [[ ${line#*:} =~ include[[:space:]]*[\<\"]([^\>\"]+)[\>\"] ]] || continue
+  header=${BASH_REMATCH[1]}
   case "$file" in
     PROGRAMS/*|vga/*)
       case "$header" in

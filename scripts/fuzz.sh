@@ -19,6 +19,7 @@ targets=("$@")
 case $seconds in '' | *[!0-9]*) echo "fuzz.sh: '$seconds' is not a number of seconds" >&2; exit 2 ;; esac
 
 build=${BUILD_DIR:-build-fuzz}
+scripts/setup.sh test
 cmake --preset fuzz -B "$build" >/dev/null
 cmake --build "$build" --target "${targets[@]/%/_fuzzer}"
 

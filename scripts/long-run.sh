@@ -22,6 +22,7 @@ case $mode in 1 | 2 | 3) ;; *) echo "long-run.sh: MODE must be 1, 2 or 3" >&2; e
 
 if [ -z "${BUILD_DIR:-}" ]; then
   BUILD_DIR=build
+  scripts/setup.sh test
   cmake --preset default >/dev/null
   cmake --build --preset default --target vgapan >/dev/null
 fi

@@ -4,7 +4,9 @@
 # full, so that the program's own output stays what it printed.
 set -euo pipefail
 cd "$(dirname "$0")/.."
-scripts/setup.sh </dev/null >&2
-cmake --preset default </dev/null >&2
+scripts/setup.sh run </dev/null >&2
+# The tests are built when their library is there, not asked for: running
+# the program does not need them.
+cmake --preset default -DVGAPAN_TESTS=AUTO </dev/null >&2
 cmake --build --preset default --target vgapan </dev/null >&2
 exec build/vgapan "$@"

@@ -1,17 +1,42 @@
 #!/usr/bin/env bash
-# Installs every Debian package that building, running and testing vgapan
-# needs. Safe to run again: it installs only what is missing.
+# Installs the Debian packages one use of vgapan needs, and only those:
+#   scripts/setup.sh [run]   building and running the program (scripts/run.sh)
+#   scripts/setup.sh web     building and serving the page (scripts/web.sh)
+#   scripts/setup.sh test    building and running every test (scripts/test.sh)
+# Safe to run again: it installs only what is missing.
 set -euo pipefail
 
-packages=(
-  build-essential g++ clang cmake ninja-build pkg-config clang-format
-  libgtest-dev libbenchmark-dev libcli11-dev libpng-dev libsdl2-dev libx11-dev libgif-dev
-  libsixel-dev zlib1g-dev
-  libclang-rt-14-dev tmux xvfb xauth xdotool x11-apps openbox man-db desktop-file-utils file
-  xterm kitty emscripten node-acorn nodejs chromium-headless-shell
+# The compiler, the build tools and the libraries the program links.
+run=(
+  build-essential g++ cmake ninja-build pkg-config
+  libcli11-dev libpng-dev libgif-dev libsixel-dev zlib1g-dev libsdl2-dev libx11-dev
 )
-# npm comes with some builds of nodejs and as a package of its own with Debian's.
-command -v npm >/dev/null || packages+=(npm)
+# Emscripten, whose JavaScript modules Debian packages apart, and the
+# server the page is served with.
+web=(emscripten node-acorn nodejs python3)
+# The second compiler and its sanitizers' runtime, the test libraries, the
+# formatter, the X server, terminals and tools the end-to-end tests drive,
+# what the package tests check with, and the browser the page is tested in.
+test=(
+  clang libclang-rt-14-dev clang-format libgtest-dev libbenchmark-dev
+  tmux xvfb xauth xdotool x11-apps openbox xterm kitty
+  man-db desktop-file-utils file dpkg-dev lintian
+  chromium-headless-shell
+)
+
+case "${1:-run}" in
+run) packages=("${run[@]}") ;;
+web) packages=("${run[@]}" "${web[@]}") ;;
+test)
+  packages=("${run[@]}" "${web[@]}" "${test[@]}")
+  # npm comes with some builds of nodejs and as a package of its own with Debian's.
+  command -v npm >/dev/null || packages+=(npm)
+  ;;
+*)
+  echo "usage: scripts/setup.sh [run|web|test]" >&2
+  exit 2
+  ;;
+esac
 
 missing=()
 for p in "${packages[@]}"; do

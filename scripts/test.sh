@@ -3,10 +3,35 @@
 # build (warnings are errors under both), and the whole suite again under
 # AddressSanitizer and UndefinedBehaviorSanitizer, then the web page's tests
 # in headless Chromium.
-set -euo pipefail
+#
+# Every suite runs even when an earlier one failed (a suite whose build
+# failed is counted as failed), and the end says which failed.
+set -uo pipefail
 cd "$(dirname "$0")/.."
-scripts/setup.sh
-scripts/check-format.sh
+scripts/setup.sh test || exit 1
+
+passed=()
+failed=()
+# step NAME COMMAND...: runs one suite and keeps its outcome.
+step() {
+    local name=$1
+    shift
+    echo "test.sh: --- $name"
+    if "$@"; then passed+=("$name"); else failed+=("$name"); fi
+}
+# build PRESET: configures and builds it; a failure is a failed suite.
+build() {
+    local name="$1 build"
+    echo "test.sh: --- $name"
+    if cmake --preset "$1" && cmake --build --preset "$1"; then
+        passed+=("$name")
+    else
+        failed+=("$name")
+        return 1
+    fi
+}
+
+step format scripts/check-format.sh
 
 # What the machine offers, for whoever reads the log of a failed run.
 echo "test.sh: $(nproc) processors, load average $(cut -d' ' -f1-3 /proc/loadavg)"
@@ -31,14 +56,15 @@ for name in "${!real_time_tests[@]}"; do
     echo "test.sh: tried up to three times: $name: it ${real_time_tests[$name]}"
 done
 
-run_suite() {
-    local preset=$1 log status=0
+# The suites of one preset, then the tries that failed among them.
+run_suites() {
+    local preset=$1 log
     log=$(mktemp)
-    ctest --preset "$preset" -j "$jobs" -LE e2e | tee "$log" || status=1
-    ctest --preset "$preset" -j "$e2e_jobs" -L e2e -E "$real_time_regex" | tee -a "$log" ||
-        status=1
-    ctest --preset "$preset" -j 1 -R "$real_time_regex" --repeat until-pass:3 | tee -a "$log" ||
-        status=1
+    step "$preset: unit and package tests" ctest_logged "$log" --preset "$preset" -j "$jobs" -LE e2e
+    step "$preset: end-to-end tests" ctest_logged "$log" --preset "$preset" -j "$e2e_jobs" -L e2e \
+        -E "$real_time_regex"
+    step "$preset: real-time tests" ctest_logged "$log" --preset "$preset" -j 1 \
+        -R "$real_time_regex" --repeat until-pass:3
     # Each try ends in a line "Test #N: NAME .... Passed", "***Failed",
     # "***Timeout", "***Exception: ..." or "***Skipped".
     local reasons
@@ -65,20 +91,22 @@ run_suite() {
             }
         }' "$log"
     rm -f "$log"
-    return "$status"
+}
+# ctest_logged LOG ARGS...: ctest, its report kept in LOG as well.
+ctest_logged() {
+    local log=$1
+    shift
+    ctest "$@" | tee -a "$log"
 }
 
-cmake --preset default
-cmake --build --preset default
-run_suite default
-
-cmake --preset clang
-cmake --build --preset clang
-
-cmake --preset sanitize
-cmake --build --preset sanitize
-run_suite sanitize
-
+build default && run_suites default
+build clang
+build sanitize && run_suites sanitize
 # The web page, built with Emscripten and run in headless Chromium against
 # the native build's dumps.
-scripts/web.sh test
+step "web page tests" scripts/web.sh test
+
+echo
+for name in "${failed[@]}"; do echo "test.sh: FAILED: $name"; done
+echo "suites: ${#passed[@]} passed, ${#failed[@]} failed"
+[ ${#failed[@]} -eq 0 ]

@@ -11,7 +11,7 @@ root=$PWD
 site=$root/build-web/site
 
 build() {
-    scripts/setup.sh
+    scripts/setup.sh "${setup:-web}"
     # Debian's emscripten finds its JavaScript modules (acorn) only here.
     export NODE_PATH=/usr/share/nodejs
     emcmake cmake -S host/web -B build-web/cmake -G Ninja >/dev/null 2>&1 ||
@@ -32,7 +32,7 @@ serve)
     echo "Serving http://127.0.0.1:$port/ (Ctrl+C stops)"
     exec python3 -m http.server "$port" --bind 127.0.0.1 --directory "$site" ;;
 test)
-    build
+    setup=test build
     # The native build writes the dumps the page's must equal.
     cmake --preset default >/dev/null
     cmake --build --preset default --target vgapan
