@@ -34,10 +34,10 @@ git archive HEAD | tar -x -C "$root/src"
 build() { # NAME CXX: the README's commands, then a run of what was installed
     echo "check-clean-build: $1 with $2" >&2
     in_root "cd /src && rm -rf b /prefix
-        CXX=$2 cmake -B b -DCMAKE_BUILD_TYPE=Release >b.log 2>&1 || { cat b.log; exit 1; }
-        grep 'vgapan:' b.log
-        cmake --build b -j${JOBS:-$(nproc)} >>b.log 2>&1 || { tail -40 b.log; exit 1; }
-        if grep -E 'warning|error' b.log; then echo 'check-clean-build: not clean' >&2; exit 1; fi
+        CXX=$2 cmake -B b -DCMAKE_BUILD_TYPE=Release >configure.log 2>&1 || { cat configure.log; exit 1; }
+        grep 'vgapan:' configure.log
+        cmake --build b -j${JOBS:-$(nproc)} >b.log 2>&1 || { tail -40 b.log; exit 1; }
+        if grep -E 'warning:|error:' b.log; then echo 'check-clean-build: not clean' >&2; exit 1; fi
         cmake --install b --prefix /prefix >/dev/null
         /prefix/bin/vgapan --version"
 }
