@@ -47,11 +47,7 @@ e2e_jobs=$((jobs < 4 ? jobs : 4))
 # process for a second fails by no fault of the program: those alone are
 # tried again, up to three times, and each try that failed is named at the
 # end with the reason it may be tried again.
-declare -A real_time_tests=(
-  [Headless.RealTimeRunsAtTheDisplaysRateWithoutSpinning]="times a one-second real-clock run and its share of the processor"
-  [WindowTest.EmulatedRefreshKeepsItsRateInRealTime]="measures the window's frame rate and drift against the host's clock over six seconds"
-)
-real_time_regex=$(printf '^%s$|' "${!real_time_tests[@]}" | sed 's/\./\\./g; s/|$//')
+source scripts/real-time-tests.sh
 for name in "${!real_time_tests[@]}"; do
     echo "test.sh: tried up to three times: $name: it ${real_time_tests[$name]}"
 done
