@@ -39,9 +39,9 @@ BackendChoice make_backend(DisplayKind wanted, const HostFacts& facts, const Opt
     DisplayKind kind = resolve_display(wanted, facts);
     std::string notice;
     if (wanted == DisplayKind::Auto) {
-        const DisplayKind fallback = resolve_display(wanted, {false, facts.stdout_is_terminal});
         if (kind == DisplayKind::Window) {
 #if VGAPAN_HAVE_WINDOW
+            const DisplayKind fallback = resolve_display(wanted, {false, facts.stdout_is_terminal});
             WindowBackendResult window = make_window_backend(window_config(options, host_keys));
             if (window.backend) return {std::move(window.backend), {}, {}};
             kind = fallback;
@@ -62,7 +62,7 @@ BackendChoice make_backend(DisplayKind wanted, const HostFacts& facts, const Opt
 }
 
 BackendChoice make_chosen_backend(DisplayKind kind, const Options& options,
-                                  const HostKeyHandler& host_keys) {
+                                  [[maybe_unused]] const HostKeyHandler& host_keys) {
     switch (kind) {
     case DisplayKind::None:
         return {std::make_unique<NoneBackend>(), {}, {}};

@@ -33,7 +33,9 @@ grep -q 'VGAPAN_TESTS=ON asks for them, but GTest was not found: install libgtes
     fail "no clear error when the tests are asked for and missing:
 $out"
 
-out=$(configure no-window "${hidden[@]}" -DCMAKE_DISABLE_FIND_PACKAGE_SDL2=ON) ||
+# Warnings are errors here: the build without the window is one the
+# presets never make.
+out=$(configure no-window "${hidden[@]}" -DCMAKE_DISABLE_FIND_PACKAGE_SDL2=ON -DVGAPAN_WERROR=ON) ||
     fail "configure failed without SDL2:
 $out"
 grep -q 'vgapan: window display: no' <<<"$out" || fail "no word that the window is left out:
