@@ -3,6 +3,7 @@
 // standard descriptors closed at the start with every display.
 #include "e2e/process_fixture.h"
 #include "e2e/pty_fixture.h"
+#include "e2e/xvfb_fixture.h"
 
 #include <gtest/gtest.h>
 
@@ -114,19 +115,22 @@ TEST(HardeningResources, ClosedStandardInputIsRuntimeError100WithEveryDisplay) {
     }
 
     // The window, on an X server of its own (it opens an event descriptor at
-    // once, which took number 0 when that was free).
-    if (::access("/usr/bin/xvfb-run", X_OK) != 0 ||
-        e2e::run_vgapan({"--help"}, "").out.find("window") == std::string::npos) {
-        GTEST_SKIP() << "no window display or no xvfb-run here";
-    }
+    // once, which took number 0 when that was free). The fixture's server
+    // rather than xvfb-run's, whose guess at a free display and clean-up
+    // race with the other tests' servers.
+    if (e2e::run_vgapan({"--help"}, "").out.find("window") == std::string::npos)
+        GTEST_SKIP() << "no window display in this build";
+    const e2e::Xvfb server;
+    ASSERT_TRUE(server.running());
     // The display server's libraries keep what they allocated: under the
     // sanitizers, the window's suppressions apply.
     const std::string lsan =
         "LSAN_OPTIONS=suppressions=" +
         quoted(std::string(VGAPAN_SOURCE_DIR) + "/tests/e2e/window_lsan_suppressions.txt");
     run = e2e::run(
-        {"xvfb-run", "-a", "sh", "-c", lsan + " exec " + vgapan + " --display=window 0<&-"}, "",
-        60s);
+        {"sh", "-c",
+         "DISPLAY=" + server.name() + " " + lsan + " exec " + vgapan + " --display=window 0<&-"},
+        "", 60s);
     EXPECT_FALSE(run.timed_out) << run.err;
     EXPECT_EQ(run.exit_code, 100) << run.err;
     EXPECT_NE(run.out.find("Runtime error 100 at "), std::string::npos) << run.out;

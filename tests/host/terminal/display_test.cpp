@@ -9,10 +9,12 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <cerrno>
 #include <chrono>
 #include <cstdlib>
 #include <mutex>
 #include <poll.h>
+#include <sys/ioctl.h>
 #include <sys/wait.h>
 #include <thread>
 #include <unistd.h>
@@ -22,7 +24,8 @@ namespace {
 using namespace std::chrono_literals;
 
 // Everything written into a pipe, collected on a thread of its own so that
-// the display never blocks on a full pipe.
+// the display never blocks on a full pipe. Each read is made under the lock,
+// so that a take that finds the pipe empty has all that was written before.
 class PipeReader {
 public:
     PipeReader() {
@@ -30,9 +33,11 @@ public:
         reader_ = std::thread([this] {
             char buffer[65536];
             for (;;) {
+                pollfd ready{fds_[0], POLLIN, 0};
+                if (::poll(&ready, 1, -1) < 0 && errno != EINTR) break;
+                std::lock_guard lock(mutex_);
                 const ssize_t n = ::read(fds_[0], buffer, sizeof buffer);
                 if (n <= 0) break;
-                std::lock_guard lock(mutex_);
                 text_.append(buffer, static_cast<std::size_t>(n));
             }
         });
@@ -47,11 +52,22 @@ public:
         if (fds_[1] >= 0) ::close(fds_[1]);
         fds_[1] = -1;
     }
-    // What arrived since the last call.
+    // What arrived since the last call: after a moment for the display's own
+    // thread, everything written before it (a busy machine may take the
+    // reader a while to reach; ten seconds at most).
     std::string take() {
         std::this_thread::sleep_for(20ms);
-        std::lock_guard lock(mutex_);
-        return std::exchange(text_, {});
+        const auto deadline = std::chrono::steady_clock::now() + 10s;
+        for (;;) {
+            {
+                std::lock_guard lock(mutex_);
+                int pending = 0;
+                if (::ioctl(fds_[0], FIONREAD, &pending) != 0 || pending == 0 ||
+                    std::chrono::steady_clock::now() > deadline)
+                    return std::exchange(text_, {});
+            }
+            std::this_thread::sleep_for(1ms);
+        }
     }
 
 private:
