@@ -41,16 +41,18 @@ build() { # NAME CXX: the README's commands, then a run of what was installed
         cmake --install b --prefix /prefix >/dev/null
         /prefix/bin/vgapan --version"
 }
-refused() { # PACKAGE: configure without it stops and names it
-    echo "check-clean-build: without $1" >&2
-    in_root "apt-get remove -y -qq $1 >/dev/null 2>&1
+refused() { # PACKAGE [REMOVED...]: configure without it (and REMOVED) stops and names it
+    local package=$1 removed=("$@")
+    echo "check-clean-build: without $package" >&2
+    in_root "apt-get remove -y -qq ${removed[*]} >/dev/null 2>&1
         cd /src && rm -rf b
         if cmake -B b -DCMAKE_BUILD_TYPE=Release >b.log 2>&1; then
-            echo 'check-clean-build: configured without $1' >&2; exit 1
+            echo 'check-clean-build: configured without $package' >&2; exit 1
         fi
-        grep -q 'apt-get install $1' b.log || { cat b.log; exit 1; }
-        grep 'apt-get install $1' b.log
-        apt-get install -y -qq --no-install-recommends $1 >/dev/null"
+        # CMake wraps the message's lines.
+        tr -s ' \\n' '  ' <b.log | grep -o 'vgapan: [^:]* not found: apt-get install $package' ||
+            { cat b.log; exit 1; }
+        apt-get install -y -qq --no-install-recommends ${removed[*]} >/dev/null"
 }
 
 with_only "${optional[@]}"
@@ -61,5 +63,7 @@ with_only libgtest-dev libsdl2-dev libx11-dev && build "no libbenchmark-dev" g++
 with_only libgtest-dev libbenchmark-dev libx11-dev && build "no libsdl2-dev" g++
 with_only libgtest-dev libbenchmark-dev && build "no libx11-dev (nor libsdl2-dev)" g++
 with_only && build "no optional library" g++
-for package in libsixel-dev pkg-config libcli11-dev libgif-dev; do refused "$package"; done
+for package in libsixel-dev libcli11-dev libgif-dev; do refused "$package"; done
+# Debian 12's pkg-config is pkgconf's under its old name.
+refused pkg-config pkgconf
 echo "check-clean-build: every combination built, installed and ran" >&2
