@@ -15,6 +15,7 @@ configure() { cmake -S "$source" -B "$work/$1" -G Ninja -DCMAKE_BUILD_TYPE=Relea
 
 out=$(configure plain "${hidden[@]}") || fail "configure failed without GoogleTest and Google Benchmark:
 $out"
+plain=$out
 grep -q 'vgapan: VGAPAN_TESTS: skipped -- GTest not found (libgtest-dev)' <<<"$out" ||
     fail "no word that the tests are skipped:
 $out"
@@ -23,6 +24,31 @@ grep -q 'vgapan: VGAPAN_BENCH: skipped -- benchmark not found (libbenchmark-dev)
 $out"
 grep -q 'VGAPAN_WERROR' "$work/plain/CMakeCache.txt" && ! grep -q '^VGAPAN_WERROR:BOOL=ON' "$work/plain/CMakeCache.txt" ||
     fail "warnings are errors in a plain build"
+
+# Debian's build flags: a Release build takes them where dpkg-buildflags is,
+# with the -z now that Debian 12 leaves out by default; Debug does not.
+if command -v dpkg-buildflags >/dev/null; then
+    flags=$(grep 'vgapan: Debian build flags:' <<<"$plain") || fail "no word of Debian's build flags:
+$plain"
+    for flag in -D_FORTIFY_SOURCE=2 -fstack-protector-strong -Wl,-z,relro -Wl,-z,now; do
+        grep -qF -- " $flag" <<<"$flags" || fail "a Release build does not take $flag: $flags"
+    done
+fi
+out=$(configure debug "${hidden[@]}" -DCMAKE_BUILD_TYPE=Debug) || fail "configure failed for Debug:
+$out"
+grep -q 'vgapan: Debian build flags: off' <<<"$out" || fail "a Debug build takes Debian's build flags:
+$out"
+
+# The package's maintainer must be "Name <address>", or lintian refuses it.
+for maintainer in nobody 'Jane Doe' 'Jane Doe <jane>' '<jane@example.org>' 'Jane Doe jane@example.org'; do
+    if out=$(configure maintainer "${hidden[@]}" "-DVGAPAN_DEB_MAINTAINER=$maintainer"); then
+        fail "the maintainer \"$maintainer\" was taken"
+    fi
+    grep -qF "VGAPAN_DEB_MAINTAINER is \"$maintainer\", not of the form \"Name <address>\"" \
+        <<<"$(tr -s ' \n' '  ' <<<"$out")" || fail "no clear error for the maintainer \"$maintainer\":
+$out"
+    rm -rf "$work/maintainer"
+done
 
 if out=$(configure asked "${hidden[@]}" -DVGAPAN_TESTS=ON); then
     fail "asking for the tests without GoogleTest configured"
