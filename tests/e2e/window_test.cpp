@@ -4,6 +4,7 @@
 // closing the window goes through the window manager's close message.
 #include "e2e/process_fixture.h"
 #include "e2e/window_close_fixture.h"
+#include "e2e/window_property_fixture.h"
 #include "e2e/xvfb_fixture.h"
 #include "host/window/layout.h"
 #include "host/window/map.h"
@@ -219,6 +220,45 @@ TEST_F(WindowTest, TitleNamesTheModeAndTheVirtualScreenAndAKeyEndsTheDemo) {
     const e2e::Finished done = child.finish(30s);
     EXPECT_FALSE(done.timed_out);
     EXPECT_EQ(done.exit_code, 0) << done.err;
+}
+
+TEST_F(WindowTest, TheTitleReachesTheDesktopInUtf8WhateverTheLocale) {
+    // What desktops show is _NET_WM_NAME, in UTF-8 (the multiplication sign
+    // and the em dash as they are); WM_NAME is the ICCCM's Latin-1. In the
+    // "C" locale Xlib alone would set no _NET_WM_NAME.
+    const std::string utf8 = "vgapan \xE2\x80\x94 mode 0Dh, 320\xC3\x97"
+                             "200 window on a 640\xC3\x97"
+                             "800 virtual screen";
+    const std::string latin1 = "vgapan - mode 0Dh, 320\xD7"
+                               "200 window on a 640\xD7"
+                               "800 virtual screen";
+    for (const char* locale : {"LC_ALL=C", "LC_ALL=POSIX", "LC_ALL=C.UTF-8"}) {
+        SCOPED_TRACE(locale);
+        e2e::Child child({"env", "-u", "LANG", "-u", "LC_CTYPE", locale, VGAPAN_BINARY,
+                          "--display=window", "--seed=1"});
+        child.write_input(dialogue("1"));
+        child.close_input();
+        const std::string id = find_window();
+        ASSERT_FALSE(id.empty());
+        auto read = [&](const char* property) {
+            return e2e::read_text_property(server_->name(), std::stoul(id), property);
+        };
+        // SDL's own names come first; these are set once the window can draw.
+        std::optional<e2e::TextProperty> net_name;
+        for (int i = 0; i < 250 && !(net_name = read("_NET_WM_NAME")); ++i)
+            std::this_thread::sleep_for(20ms);
+        ASSERT_TRUE(net_name) << "no _NET_WM_NAME";
+        EXPECT_EQ(net_name->type, "UTF8_STRING");
+        EXPECT_EQ(net_name->bytes, utf8);
+        const auto name = read("WM_NAME");
+        ASSERT_TRUE(name);
+        EXPECT_EQ(name->type, "STRING");
+        EXPECT_EQ(name->bytes, latin1);
+        e2e::run({"xdotool", "windowfocus", "--sync", id, "key", "space"}, "");
+        const e2e::Finished done = child.finish(30s);
+        EXPECT_FALSE(done.timed_out);
+        EXPECT_EQ(done.exit_code, 0) << done.err;
+    }
 }
 
 // The window's geometry as xdotool reports it ("1280x960").
