@@ -8,6 +8,7 @@
 #include "e2e/xvfb_fixture.h"
 #include "host/window/layout.h"
 #include "host/window/map.h"
+#include "support/gif_reader.h"
 #include "support/json_reader.h"
 #include "support/png_reader.h"
 #include "support/temp_dir.h"
@@ -309,6 +310,47 @@ TEST_F(WindowTest, AltEnterTogglesFullscreenAndHostKeysDoNotEndTheDemo) {
     EXPECT_EQ(done.exit_code, 0) << done.err;
     manager.send_signal(SIGTERM);
     manager.finish(5s);
+}
+
+TEST_F(WindowTest, CtrlShiftF5InTheWindowRecordsAGifWhileTheDemoGoesOn) {
+    test::TempDir dir;
+    e2e::Child child(
+        {VGAPAN_BINARY, "--display=window", "--seed=1", "--capture-dir=" + dir.path().string()});
+    child.write_input(dialogue("1"));
+    child.close_input();
+    const std::string id = find_window();
+    ASSERT_FALSE(id.empty());
+    auto type = [&](const char* combination) {
+        e2e::run({"xdotool", "windowfocus", "--sync", id, "key", combination}, "");
+    };
+    std::this_thread::sleep_for(300ms);
+    type("ctrl+shift+F5");
+    std::this_thread::sleep_for(600ms);
+    type("ctrl+shift+F5");
+    // Complete (renamed into place) once stopped, with the demo still on:
+    // the key never reached the program.
+    bool saved = false;
+    for (int i = 0; i < 400 && !saved; ++i) {
+        saved = dir.entries() == std::vector<std::string>{"vgapan-0001.gif"};
+        if (!saved) std::this_thread::sleep_for(50ms);
+    }
+    EXPECT_TRUE(saved) << "no recording";
+    EXPECT_EQ(trimmed(e2e::run({"xdotool", "getwindowname", id}, "").out).substr(0, 6), "vgapan");
+    type("q");
+    const e2e::Finished done = child.finish(30s);
+    EXPECT_FALSE(done.timed_out);
+    EXPECT_EQ(done.exit_code, 0) << done.err;
+    const std::string gif_path = dir.file("vgapan-0001.gif");
+    EXPECT_NE(done.err.find("vgapan: recording into '" + gif_path + "' (the key again stops it)"),
+              std::string::npos)
+        << done.err;
+    EXPECT_NE(done.err.find("vgapan: recording saved as '" + gif_path + "'"), std::string::npos)
+        << done.err;
+    const auto gif = test_gif::summarize(gif_path);
+    ASSERT_TRUE(gif) << "the recording does not decode";
+    EXPECT_EQ(gif->width, 320);
+    EXPECT_EQ(gif->height, 200);
+    EXPECT_GE(gif->delays_cs.size(), 1u);
 }
 
 TEST_F(WindowTest, ABreakEndsTheRunAtOnceEvenWithTheDisplayServerStopped) {
