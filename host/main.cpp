@@ -147,9 +147,9 @@ int main(int argc, char** argv) {
     const host::ParseOutcome parsed = host::parse_options(argc, argv, std::cout, std::cerr);
     if (!parsed.options) return parsed.exit_code;
 
-    // The host keys (Ctrl+F5, Ctrl+Alt+F5) reach the captures through this
-    // handler, from whichever thread reads them: the window's, or the one
-    // that reads standard input.
+    // The capture keys (Ctrl+F5, Ctrl+Shift+F5, Ctrl+Alt+F5) reach the
+    // captures through this handler, from whichever thread reads them: the
+    // window's, or the one that reads standard input.
     const auto capture_requests = std::make_shared<host::CaptureRequests>(report_now);
     const host::HostKeyHandler host_keys = host::capture_key_handler(capture_requests);
 

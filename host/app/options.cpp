@@ -116,7 +116,8 @@ void add_options(OptionAdder& add, Options& o) {
         ->check(whole_number(1, LARGEST_RECORD_SCALE))
         ->needs(record);
     add.value("--capture-dir", o.capture_dir, "DIR",
-              "Where Ctrl+F5 and Ctrl+Alt+F5 save their files (default: the current directory)")
+              "Where Ctrl+F5 and Ctrl+Shift+F5 save their files (default: the current "
+              "directory)")
         ->check(writable_directory());
     add.value("--panning", o.panning, "KIND",
               "When a new pel panning value is shown: frame (default: with the start address, "

@@ -75,8 +75,7 @@ void CaptureDisplay::start_recording(const pc::Frame& frame) {
             if (!result.note.empty())
                 requests->report("recording '" + result.path + "': " + result.note);
         } else if (!result.error.empty()) {
-            requests->report("Ctrl+Alt+F5: cannot save a recording in " + where_text + ": " +
-                             result.error);
+            requests->report("cannot save a recording in " + where_text + ": " + result.error);
         }
     };
     RecordingConfig config{
@@ -89,7 +88,7 @@ void CaptureDisplay::start_recording(const pc::Frame& frame) {
         return;
     }
     requests_->report("recording into '" + recording->intended_path() +
-                      "' (Ctrl+Alt+F5 again stops it)");
+                      "' (the key again stops it)");
     recording_ = std::move(recording);
 }
 

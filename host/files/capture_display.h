@@ -1,9 +1,9 @@
 // The host keys' captures: Ctrl+F5 saves the displayed frame as the next
-// free vgapan-NNNN.png, Ctrl+Alt+F5 starts and stops a GIF recording into
-// the next free vgapan-NNNN.gif. A display decorator like GifRecorder: the
-// frames pass on to the back-end first, untouched; requests are served at
-// the next presented frame, and the files are encoded and written on
-// threads of their own.
+// free vgapan-NNNN.png, the recording key (Ctrl+Shift+F5, Ctrl+Alt+F5)
+// starts and stops a GIF recording into the next free vgapan-NNNN.gif. A
+// display decorator like GifRecorder: the frames pass on to the back-end
+// first, untouched; requests are served at the next presented frame, and the
+// files are encoded and written on threads of their own.
 #pragma once
 
 #include "host/files/capture_requests.h"

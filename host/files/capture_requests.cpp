@@ -13,7 +13,7 @@ void CaptureRequests::handle(HostKey key) {
         return;
     case HostKey::ToggleRecording:
         if (!picture_shown_.load()) {
-            report("Ctrl+Alt+F5: no picture is shown (text mode); nothing recorded");
+            report("no picture is shown (text mode); nothing recorded");
             return;
         }
         ++toggles_;

@@ -198,9 +198,8 @@ std::optional<HostKey> decode_host_key(std::string_view body, bool alt_prefix) {
         enter = true;
     }
     mods.alt = mods.alt || alt_prefix;
-    if (mods.shift) return std::nullopt;
-    if (f5 && mods.ctrl) return mods.alt ? HostKey::ToggleRecording : HostKey::SaveScreenshot;
-    if (enter && mods.alt && !mods.ctrl) return HostKey::ToggleFullscreen;
+    if (f5) return f5_host_key(mods.shift, mods.ctrl, mods.alt);
+    if (enter && mods.alt && !mods.ctrl && !mods.shift) return HostKey::ToggleFullscreen;
     return std::nullopt;
 }
 

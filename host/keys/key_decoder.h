@@ -23,10 +23,11 @@ using KeyClock = std::chrono::steady_clock;
 // the combination. Sequences it does not know are dropped whole. An ESC with
 // nothing after it for ESCAPE_PAUSE is the Esc key.
 //
-// The host's keys (Ctrl+F5, Ctrl+Alt+F5, Alt+Enter; see decode_host_key) never
-// reach the PC: they go to the host key handler, if one is set, and are
-// dropped otherwise. Alt sent as an ESC before the key counts as Alt for them;
-// for any other key that ESC stays the Esc key, as it always was.
+// The host's keys (Ctrl+F5, Ctrl+Shift+F5, Ctrl+Alt+F5, Alt+Enter; see
+// decode_host_key) never reach the PC: they go to the host key handler, if
+// one is set, and are dropped otherwise. Alt sent as an ESC before the key
+// counts as Alt for them; for any other key that ESC stays the Esc key, as it
+// always was.
 class TerminalKeyDecoder {
 public:
     static constexpr std::chrono::milliseconds ESCAPE_PAUSE{30};
@@ -57,10 +58,11 @@ private:
 };
 
 // The host key an escape sequence without its ESC stands for: Ctrl+F5
-// ("[15;5~", rxvt's "[15^") saves a screenshot, Ctrl+Alt+F5 ("[15;7~", or
-// Ctrl+F5 after an Alt prefix) starts or stops a recording, Alt+Enter in the
-// "CSI u" and modifyOtherKeys forms ("[13;3u", "[27;3;13~") toggles fullscreen.
-// Meta counts as Alt; with Shift held none of them is a host key.
+// ("[15;5~", rxvt's "[15^") saves a screenshot, Ctrl+Shift+F5 ("[15;6~") and
+// Ctrl+Alt+F5 ("[15;7~", or Ctrl+F5 after an Alt prefix) start or stop a
+// recording, Alt+Enter in the "CSI u" and modifyOtherKeys forms ("[13;3u",
+// "[27;3;13~") toggles fullscreen. Meta counts as Alt; with Shift held
+// Alt+Enter is no host key.
 std::optional<HostKey> decode_host_key(std::string_view body, bool alt_prefix);
 
 // The keys of an escape sequence without its ESC ("[A", "OP", "[15;5~"), or

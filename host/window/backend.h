@@ -23,8 +23,8 @@ struct WindowConfig {
     std::optional<int> scale; // --scale=N; unset: the largest integer factor that fits
     bool fullscreen = false;  // --fullscreen: desktop fullscreen
     bool map = false;         // --map: the virtual screen beside or below the picture
-    // Ctrl+F5 and Ctrl+Alt+F5 in the window; none: they do nothing. Alt+Enter
-    // (fullscreen) the window does itself.
+    // The capture keys (Ctrl+F5, Ctrl+Shift+F5, Ctrl+Alt+F5) in the window;
+    // none: they do nothing. Alt+Enter (fullscreen) the window does itself.
     HostKeyHandler host_keys;
     // The program's virtual screen, where the host can tell (the title and
     // the map); otherwise it follows from the line width alone.

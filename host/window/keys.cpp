@@ -199,10 +199,11 @@ std::uint8_t pc_scan_code(SDL_Scancode s) {
 // The host's own keys. Either Alt key counts here: AltGr with Enter or F5
 // types nothing on any layout.
 std::optional<HostKey> host_key(SDL_Keycode k, std::uint16_t mod) {
+    const bool shift = (mod & KMOD_SHIFT) != 0;
     const bool ctrl = (mod & KMOD_CTRL) != 0;
     const bool alt = (mod & KMOD_ALT) != 0;
     if ((k == SDLK_RETURN || k == SDLK_KP_ENTER) && alt && !ctrl) return HostKey::ToggleFullscreen;
-    if (k == SDLK_F5 && ctrl) return alt ? HostKey::ToggleRecording : HostKey::SaveScreenshot;
+    if (k == SDLK_F5) return f5_host_key(shift, ctrl, alt);
     return std::nullopt;
 }
 

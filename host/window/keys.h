@@ -29,7 +29,8 @@ struct KeyDown {
                  // that follows (so the host's keyboard layout applies), with
                  // `key.scan` as its scan code
         Break,   // Ctrl+C, Ctrl+Break
-        Host,    // `host`: Alt+Enter, Ctrl+F5, Ctrl+Alt+F5 (with either Alt key)
+        Host,    // `host`: Alt+Enter, Ctrl+F5, Ctrl+Shift+F5, Ctrl+Alt+F5 (with
+                 // either Alt key)
     };
     Kind kind = Kind::Nothing;
     pc::Keystroke key{};

@@ -1,6 +1,7 @@
 #include "host/window/presenter.h"
 
 #include "host/window/video_start.h"
+#include "host/window/x11_title.h"
 #include "pc/console.h"
 
 #include <cstdio>
@@ -33,6 +34,11 @@ std::string window_title(std::uint8_t mode, Size frame, Size virtual_screen) {
         "vgapan \xE2\x80\x94 mode %02Xh, %d\xC3\x97%d window on a %d\xC3\x97%d virtual screen",
         mode, frame.w, frame.h, virtual_screen.w, virtual_screen.h);
     return text;
+}
+
+void set_title(SDL_Window* window, const std::string& title) {
+    SDL_SetWindowTitle(window, title.c_str());
+    set_x11_window_names(window, title);
 }
 
 double seconds_between(SteadyClock::time_point from, SteadyClock::time_point to) {
@@ -272,9 +278,11 @@ std::string WindowPresenter::open_window(Shown& shown, const OpenRequest& reques
             return error;
         }
         SDL_SetWindowMinimumSize(shown.window, 64, 48);
+        // After the renderer, for which SDL may have made the X window anew.
+        set_x11_window_names(shown.window, shown.title);
     } else {
         // A graphics mode set while a window is open: the same window, reshaped.
-        SDL_SetWindowTitle(shown.window, shown.title.c_str());
+        set_title(shown.window, shown.title);
         if ((SDL_GetWindowFlags(shown.window) & SDL_WINDOW_FULLSCREEN) == 0)
             SDL_SetWindowSize(shown.window, size.w, size.h);
         shown.drawing.clear();
@@ -319,7 +327,7 @@ void WindowPresenter::render(Shown& shown, bool capture) {
     const std::string title = window_title(f.mode, frame, shown.frame.virtual_screen);
     if (title != shown.title) {
         shown.title = title;
-        SDL_SetWindowTitle(shown.window, title.c_str());
+        set_title(shown.window, title);
     }
     if (!shown.drawing.draw(shown.frame, {settings_.map, settings_.scale},
                             capture ? settings_.capture_path : std::string()))

@@ -40,7 +40,7 @@ struct PresenterSettings {
     bool map = false;
     std::string capture_path; // PNG of the last presented window, at each close
     std::string stats_path;   // pacing figures, at each close
-    HostKeyHandler host_keys; // Ctrl+F5 and Ctrl+Alt+F5; none: they do nothing
+    HostKeyHandler host_keys; // the capture keys; none: they do nothing
 };
 
 // What a graphics mode set tells the window.

@@ -1,7 +1,7 @@
 // The host keys' captures in a whole run of the terminal display: Ctrl+F5
-// saves the frame on show as a numbered PNG, Ctrl+Alt+F5 starts and stops a
-// numbered GIF, the demo goes on through all of them, and any other key
-// still ends it with 0.
+// saves the frame on show as a numbered PNG, the recording key (either of
+// Ctrl+Shift+F5 and Ctrl+Alt+F5) starts and stops a numbered GIF, the demo
+// goes on through all of them, and any other key still ends it with 0.
 #include "e2e/pty_run.h"
 #include "programs/demo_machine.h"
 #include "support/gif_reader.h"
@@ -88,8 +88,9 @@ TEST(CaptureKeys, ScreenshotsAndARecordingWhileTheDemoGoesOn) {
             << "screenshot " << n << " was not saved";
         run.drain(200ms); // the next one shows another frame
     }
-    // A recording of about half a second.
-    run.press("\x1b[15;7~");
+    // A recording of about half a second, begun with one recording key and
+    // ended with the other.
+    run.press("\x1b[15;6~");
     run.drain(600ms);
     run.press("\x1b[15;7~");
     EXPECT_TRUE(eventually(

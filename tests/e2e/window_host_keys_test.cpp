@@ -80,14 +80,15 @@ TEST(WindowHostKeys, ReachTheHandlerAndNeverTheProgramWhileOtherKeysDo) {
     };
 
     // (Ctrl+Alt+F5 cannot be typed here: the X server keeps Ctrl+Alt+F1 to
-    // F12 for switching virtual terminals and never passes them on.)
+    // F12 for switching virtual terminals and never passes them on. That is
+    // why the window's recording key is Ctrl+Shift+F5.)
     type("ctrl+F5");
     type("ctrl+shift+F5");
     EXPECT_TRUE(eventually([&] { return handled_count() == 2; }));
     {
         std::lock_guard lock(mutex);
         EXPECT_EQ(handled, (std::vector<host::HostKey>{host::HostKey::SaveScreenshot,
-                                                       host::HostKey::SaveScreenshot}));
+                                                       host::HostKey::ToggleRecording}));
     }
     // Alt+Enter the window keeps for itself.
     type("alt+Return");

@@ -4,9 +4,11 @@
 // closing the window goes through the window manager's close message.
 #include "e2e/process_fixture.h"
 #include "e2e/window_close_fixture.h"
+#include "e2e/window_property_fixture.h"
 #include "e2e/xvfb_fixture.h"
 #include "host/window/layout.h"
 #include "host/window/map.h"
+#include "support/gif_reader.h"
 #include "support/json_reader.h"
 #include "support/png_reader.h"
 #include "support/temp_dir.h"
@@ -221,6 +223,45 @@ TEST_F(WindowTest, TitleNamesTheModeAndTheVirtualScreenAndAKeyEndsTheDemo) {
     EXPECT_EQ(done.exit_code, 0) << done.err;
 }
 
+TEST_F(WindowTest, TheTitleReachesTheDesktopInUtf8WhateverTheLocale) {
+    // What desktops show is _NET_WM_NAME, in UTF-8 (the multiplication sign
+    // and the em dash as they are); WM_NAME is the ICCCM's Latin-1. In the
+    // "C" locale Xlib alone would set no _NET_WM_NAME.
+    const std::string utf8 = "vgapan \xE2\x80\x94 mode 0Dh, 320\xC3\x97"
+                             "200 window on a 640\xC3\x97"
+                             "800 virtual screen";
+    const std::string latin1 = "vgapan - mode 0Dh, 320\xD7"
+                               "200 window on a 640\xD7"
+                               "800 virtual screen";
+    for (const char* locale : {"LC_ALL=C", "LC_ALL=POSIX", "LC_ALL=C.UTF-8"}) {
+        SCOPED_TRACE(locale);
+        e2e::Child child({"env", "-u", "LANG", "-u", "LC_CTYPE", locale, VGAPAN_BINARY,
+                          "--display=window", "--seed=1"});
+        child.write_input(dialogue("1"));
+        child.close_input();
+        const std::string id = find_window();
+        ASSERT_FALSE(id.empty());
+        auto read = [&](const char* property) {
+            return e2e::read_text_property(server_->name(), std::stoul(id), property);
+        };
+        // SDL's own names come first; these are set once the window can draw.
+        std::optional<e2e::TextProperty> net_name;
+        for (int i = 0; i < 250 && !(net_name = read("_NET_WM_NAME")); ++i)
+            std::this_thread::sleep_for(20ms);
+        ASSERT_TRUE(net_name) << "no _NET_WM_NAME";
+        EXPECT_EQ(net_name->type, "UTF8_STRING");
+        EXPECT_EQ(net_name->bytes, utf8);
+        const auto name = read("WM_NAME");
+        ASSERT_TRUE(name);
+        EXPECT_EQ(name->type, "STRING");
+        EXPECT_EQ(name->bytes, latin1);
+        e2e::run({"xdotool", "windowfocus", "--sync", id, "key", "space"}, "");
+        const e2e::Finished done = child.finish(30s);
+        EXPECT_FALSE(done.timed_out);
+        EXPECT_EQ(done.exit_code, 0) << done.err;
+    }
+}
+
 // The window's geometry as xdotool reports it ("1280x960").
 std::string window_geometry(const std::string& id) {
     const e2e::Finished g = e2e::run({"xdotool", "getwindowgeometry", id}, "");
@@ -269,6 +310,47 @@ TEST_F(WindowTest, AltEnterTogglesFullscreenAndHostKeysDoNotEndTheDemo) {
     EXPECT_EQ(done.exit_code, 0) << done.err;
     manager.send_signal(SIGTERM);
     manager.finish(5s);
+}
+
+TEST_F(WindowTest, CtrlShiftF5InTheWindowRecordsAGifWhileTheDemoGoesOn) {
+    test::TempDir dir;
+    e2e::Child child(
+        {VGAPAN_BINARY, "--display=window", "--seed=1", "--capture-dir=" + dir.path().string()});
+    child.write_input(dialogue("1"));
+    child.close_input();
+    const std::string id = find_window();
+    ASSERT_FALSE(id.empty());
+    auto type = [&](const char* combination) {
+        e2e::run({"xdotool", "windowfocus", "--sync", id, "key", combination}, "");
+    };
+    std::this_thread::sleep_for(300ms);
+    type("ctrl+shift+F5");
+    std::this_thread::sleep_for(600ms);
+    type("ctrl+shift+F5");
+    // Complete (renamed into place) once stopped, with the demo still on:
+    // the key never reached the program.
+    bool saved = false;
+    for (int i = 0; i < 400 && !saved; ++i) {
+        saved = dir.entries() == std::vector<std::string>{"vgapan-0001.gif"};
+        if (!saved) std::this_thread::sleep_for(50ms);
+    }
+    EXPECT_TRUE(saved) << "no recording";
+    EXPECT_EQ(trimmed(e2e::run({"xdotool", "getwindowname", id}, "").out).substr(0, 6), "vgapan");
+    type("q");
+    const e2e::Finished done = child.finish(30s);
+    EXPECT_FALSE(done.timed_out);
+    EXPECT_EQ(done.exit_code, 0) << done.err;
+    const std::string gif_path = dir.file("vgapan-0001.gif");
+    EXPECT_NE(done.err.find("vgapan: recording into '" + gif_path + "' (the key again stops it)"),
+              std::string::npos)
+        << done.err;
+    EXPECT_NE(done.err.find("vgapan: recording saved as '" + gif_path + "'"), std::string::npos)
+        << done.err;
+    const auto gif = test_gif::summarize(gif_path);
+    ASSERT_TRUE(gif) << "the recording does not decode";
+    EXPECT_EQ(gif->width, 320);
+    EXPECT_EQ(gif->height, 200);
+    EXPECT_GE(gif->delays_cs.size(), 1u);
 }
 
 TEST_F(WindowTest, ABreakEndsTheRunAtOnceEvenWithTheDisplayServerStopped) {

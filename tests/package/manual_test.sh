@@ -23,7 +23,7 @@ head -n1 <<<"$source_text" | grep -q '^\.TH VGAPAN 6 ' || fail "not a section 6 
 for code in 0 1 2 100 101 255; do
     grep -qx "\.B $code" <<<"$source_text" || fail "exit status $code is not described"
 done
-for word in DISPLAY COLORTERM TERM Alt+Enter Ctrl+F5 Ctrl+Alt+F5 vgapan-NNNN.png vgapan-NNNN.gif; do
+for word in DISPLAY COLORTERM TERM Alt+Enter Ctrl+F5 Ctrl+Shift+F5 Ctrl+Alt+F5 vgapan-NNNN.png vgapan-NNNN.gif; do
     grep -qF -- "$word" <<<"$source_text" || fail "$word is not in the manual"
 done
 

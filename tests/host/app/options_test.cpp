@@ -211,8 +211,8 @@ TEST(Options, HelpFitsEightyColumnsAndEndsWithKeysExitCodesAndExamples) {
     EXPECT_LT(options, keys);
     EXPECT_LT(keys, codes);
     EXPECT_LT(codes, examples);
-    for (const char* key : {"Alt+Enter", "Ctrl+F5", "Ctrl+Alt+F5", "vgapan-NNNN.png",
-                            "vgapan-NNNN.gif", "Ctrl+C", "ends the demo"})
+    for (const char* key : {"Alt+Enter", "Ctrl+F5", "Ctrl+Shift+F5", "Ctrl+Alt+F5",
+                            "vgapan-NNNN.png", "vgapan-NNNN.gif", "Ctrl+C", "ends the demo"})
         EXPECT_NE(help.find(key, keys), std::string::npos) << key;
     for (const char* code : {"\n  0 ", "\n  1 ", "\n  2 ", "\n  100 ", "\n  101 ", "\n  255 "})
         EXPECT_NE(help.find(code, codes), std::string::npos) << code;

@@ -167,7 +167,7 @@ TEST(CaptureDisplay, WithoutAPictureOrAPlaceToWriteItSaysSoAndTheDemoGoesOn) {
     rig.keys(HostKey::ToggleRecording);
     EXPECT_NE(rig.messages.text().find("vgapan: Ctrl+F5: no picture is shown"), std::string::npos)
         << rig.messages.text();
-    EXPECT_NE(rig.messages.text().find("vgapan: Ctrl+Alt+F5: no picture is shown"),
+    EXPECT_NE(rig.messages.text().find("vgapan: no picture is shown (text mode); nothing recorded"),
               std::string::npos)
         << rig.messages.text();
 
@@ -186,9 +186,8 @@ TEST(CaptureDisplay, WithoutAPictureOrAPlaceToWriteItSaysSoAndTheDemoGoesOn) {
         text.find("vgapan: Ctrl+F5: cannot save a screenshot in '" + dir.file("gone") + "': "),
         std::string::npos)
         << text;
-    EXPECT_NE(
-        text.find("vgapan: Ctrl+Alt+F5: cannot save a recording in '" + dir.file("gone") + "': "),
-        std::string::npos)
+    EXPECT_NE(text.find("vgapan: cannot save a recording in '" + dir.file("gone") + "': "),
+              std::string::npos)
         << text;
     EXPECT_TRUE(dir.entries().empty());
 }

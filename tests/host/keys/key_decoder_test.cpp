@@ -234,7 +234,9 @@ TEST(TerminalKeys, HostKeysGoToTheHandlerNotThePc) {
     } table[] = {
         {{"\x1b[15;5~"}, HostKey::SaveScreenshot},              // Ctrl+F5 (xterm and most)
         {{"\x1b[15^"}, HostKey::SaveScreenshot},                // rxvt
+        {{"\x1b[15;6~"}, HostKey::ToggleRecording},             // Ctrl+Shift+F5
         {{"\x1b[15;7~"}, HostKey::ToggleRecording},             // Ctrl+Alt+F5
+        {{"\x1b[15;8~"}, HostKey::ToggleRecording},             // Ctrl+Shift+Alt+F5
         {{"\x1b[15;13~"}, HostKey::ToggleRecording},            // Ctrl+Meta+F5
         {{"\x1b\x1b[15;5~"}, HostKey::ToggleRecording},         // Alt as an ESC prefix
         {{"\x1b\x1b[15^"}, HostKey::ToggleRecording},           // the same in rxvt
@@ -268,7 +270,7 @@ TEST(TerminalKeys, NearHostKeysStayThePcs) {
         {"\x1b[15~", {{0, 0x3F}}},              // F5
         {"\x1b[15;3~", {{0, 0x6C}}},            // Alt+F5
         {"\x1b[15;2~", {{0, 0x58}}},            // Shift+F5
-        {"\x1b[15;6~", {{0, 0x62}}},            // Ctrl+Shift+F5: Ctrl+F5's PC code
+        {"\x1b[13;4u", {}},                     // Shift+Alt+Enter: a CSI u key of no use
         {"\x1b[17;5~", {{0, 0x63}}},            // Ctrl+F6
         {"\x1b\x1b[15~", {{27, 0}, {0, 0x3F}}}, // Esc, then F5
         {"\x1b\x1b[A", {{27, 0}, {0, 0x48}}},   // Esc, then Up
