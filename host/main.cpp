@@ -27,6 +27,7 @@
 #include <memory>
 #include <optional>
 #include <sstream>
+#include <string_view>
 #include <unistd.h>
 
 namespace {
@@ -85,6 +86,13 @@ int run(const host::Options& options, host::Backend& backend,
     if (keys_from_terminal) terminal.enter_raw(STDIN_FILENO);
     host::StdinKeys stdin_keys(STDIN_FILENO, keys_from_terminal);
     if (keys_from_terminal) stdin_keys.set_host_key_handler(host_keys);
+    // What the terminal display reads while it asks the terminal is keyboard input too.
+    auto* terminal_backend = dynamic_cast<host::TerminalBackend*>(&backend);
+    if (terminal_backend && keys_from_terminal)
+        terminal_backend->terminal_display().set_keyboard_bytes(
+            [&stdin_keys](std::string_view bytes, bool answers_pending) {
+                stdin_keys.take_terminal_bytes(bytes, answers_pending);
+            });
     machine.keyboard().add_source(stdin_keys);
     if (pc::KeySource* keys = backend.keys()) machine.keyboard().add_source(*keys);
     // Last, so that a real key typed before the limit comes first.
@@ -109,6 +117,7 @@ int run(const host::Options& options, host::Backend& backend,
     } catch (const pc::ProgramExit& exit) {
         code = exit.code;
     }
+    if (terminal_backend) terminal_backend->terminal_display().set_keyboard_bytes({});
     terminal.restore();
     capture.finish();
     std::cerr << dump_messages.str() << std::flush;

@@ -14,8 +14,33 @@ constexpr std::uint8_t BACKSPACE = 0x08;
 constexpr std::uint8_t DEL = 0x7F;
 // Ctrl+2 (Ctrl+@) on a PC keyboard: no character code, scan code 03h.
 constexpr std::uint8_t CTRL_2_SCAN = 0x03;
-// An escape sequence longer than this is noise, not a key.
-constexpr std::size_t LONGEST_SEQUENCE = 32;
+constexpr std::uint8_t BEL = 0x07;
+constexpr std::uint8_t CAN = 0x18;
+constexpr std::uint8_t SUB = 0x1A;
+// The 8-bit forms of ESC [, ESC O, ESC P, ESC X, ESC \, ESC ], ESC ^ and ESC _.
+constexpr std::uint8_t C1_CSI = 0x9B;
+constexpr std::uint8_t C1_SS3 = 0x8F;
+constexpr std::uint8_t C1_DCS = 0x90;
+constexpr std::uint8_t C1_SOS = 0x98;
+constexpr std::uint8_t C1_ST = 0x9C;
+constexpr std::uint8_t C1_OSC = 0x9D;
+constexpr std::uint8_t C1_PM = 0x9E;
+constexpr std::uint8_t C1_APC = 0x9F;
+// No key's sequence is longer; a longer one is only skipped to its end.
+constexpr std::size_t LONGEST_KEY_SEQUENCE = 32;
+
+// After ESC: DCS, SOS, OSC, PM and APC, strings up to an ST.
+bool is_string_introducer(std::uint8_t byte) {
+    return byte == 'P' || byte == 'X' || byte == ']' || byte == '^' || byte == '_';
+}
+
+// The continuation bytes a UTF-8 character that starts with `byte` has.
+int utf8_continuations(std::uint8_t byte) {
+    if (byte >= 0xC2 && byte <= 0xDF) return 1;
+    if (byte >= 0xE0 && byte <= 0xEF) return 2;
+    if (byte >= 0xF0 && byte <= 0xF4) return 3;
+    return 0;
+}
 
 enum class Key {
     Up,
@@ -219,72 +244,215 @@ void TerminalKeyDecoder::feed(std::string_view bytes, KeyClock::time_point now,
     // CR LF counts once only when both come together (a paste); a separate
     // Ctrl+J later is a key of its own.
     after_cr_ = false;
-    if (!pending_.empty() && now - last_byte_ >= ESCAPE_PAUSE) abandon_sequence(out);
-    for (const char c : bytes) take(static_cast<std::uint8_t>(c), out);
+    flush_if_paused(now, out);
     last_byte_ = now;
+    for (const char c : bytes) take(static_cast<std::uint8_t>(c), out);
 }
 
 void TerminalKeyDecoder::flush_if_paused(KeyClock::time_point now, std::deque<pc::Keystroke>& out) {
-    if (!pending_.empty() && now - last_byte_ >= ESCAPE_PAUSE) flush(out);
+    while (state_ != State::Ground && now - last_byte_ >= (may_be_keys() ? pause() : STALL))
+        settle(out);
 }
 
 void TerminalKeyDecoder::flush(std::deque<pc::Keystroke>& out) {
-    while (!pending_.empty()) abandon_sequence(out);
+    while (state_ != State::Ground) settle(out);
+}
+
+void TerminalKeyDecoder::settle(std::deque<pc::Keystroke>& out) {
+    if (state_ == State::StringEscape) {
+        // An ESC with nothing after it ends the string and is the Esc key.
+        drop();
+        out.push_back({ESC, 0});
+    } else if (may_be_keys()) {
+        abandon_sequence(out);
+    } else {
+        drop();
+    }
 }
 
 std::optional<KeyClock::time_point> TerminalKeyDecoder::pause_deadline() const {
-    if (pending_.empty()) return std::nullopt;
-    return last_byte_ + ESCAPE_PAUSE;
+    if (state_ == State::Ground) return std::nullopt;
+    return last_byte_ + (may_be_keys() ? pause() : STALL);
+}
+
+bool TerminalKeyDecoder::may_be_keys() const {
+    return state_ == State::Escape || state_ == State::StringEscape ||
+           (!c1_ && after_introducer_ == 0 &&
+            (state_ == State::Csi || state_ == State::Ss3 || state_ == State::String));
+}
+
+std::chrono::milliseconds TerminalKeyDecoder::pause() const {
+    return answers_expected(last_byte_) ? ANSWER_PAUSE : ESCAPE_PAUSE;
+}
+
+void TerminalKeyDecoder::begin(State state) {
+    state_ = state;
+    after_introducer_ = 0;
+    overlong_ = false;
+    utf8_left_ = 0;
+}
+
+void TerminalKeyDecoder::drop() {
+    state_ = State::Ground;
+    pending_.clear();
+    c1_ = false;
+    osc_ = false;
+    utf8_left_ = 0;
 }
 
 void TerminalKeyDecoder::take(std::uint8_t byte, std::deque<pc::Keystroke>& out) {
-    if (pending_.empty()) {
-        if (byte == ESC) {
-            pending_.push_back(static_cast<char>(byte));
-            after_cr_ = false;
+    switch (state_) {
+    case State::Ground:
+        ground(byte, out);
+        break;
+    case State::Escape:
+        escape(byte, out);
+        break;
+    case State::Csi:
+        csi(byte, out);
+        break;
+    case State::Ss3: {
+        // "ESC O x": whatever x is, the sequence ends with it.
+        const bool alt_prefix = pending_.size() > 2 && pending_[1] == static_cast<char>(ESC);
+        std::string body = pending_.substr(alt_prefix ? 2 : 1);
+        body.push_back(static_cast<char>(byte));
+        drop();
+        complete_sequence(body, alt_prefix, out);
+        break;
+    }
+    case State::String:
+        string(byte);
+        break;
+    case State::StringEscape:
+        if (byte == '\\') {
+            drop(); // ST
         } else {
-            plain(byte, out);
+            // The string was cut off; this ESC begins anew.
+            drop();
+            pending_.push_back(static_cast<char>(ESC));
+            begin(State::Escape);
+            escape(byte, out);
         }
+        break;
+    }
+}
+
+void TerminalKeyDecoder::ground(std::uint8_t byte, std::deque<pc::Keystroke>& out) {
+    // A byte from 80h to BFh continues a UTF-8 character begun; only where
+    // it does not is one from 80h to 9Fh a C1 control.
+    if (utf8_left_ > 0 && byte >= 0x80 && byte <= 0xBF) {
+        --utf8_left_;
+        plain(byte, out);
+        return;
+    }
+    utf8_left_ = utf8_continuations(byte);
+    if (byte == ESC) {
+        pending_.assign(1, static_cast<char>(ESC));
+        begin(State::Escape);
+        after_cr_ = false;
+        return;
+    }
+    if (byte >= 0x80 && byte <= 0x9F) {
+        // Only a terminal sends these, never as a key.
+        c1_ = true;
+        switch (byte) {
+        case C1_CSI:
+            pending_ = "\x1b[";
+            begin(State::Csi);
+            return;
+        case C1_SS3:
+            pending_ = "\x1bO";
+            begin(State::Ss3);
+            return;
+        case C1_OSC:
+            osc_ = true;
+            [[fallthrough]];
+        case C1_DCS:
+        case C1_SOS:
+        case C1_PM:
+        case C1_APC:
+            begin(State::String);
+            return;
+        default:
+            c1_ = false; // a control that begins nothing: dropped
+            return;
+        }
+    }
+    plain(byte, out);
+}
+
+void TerminalKeyDecoder::escape(std::uint8_t byte, std::deque<pc::Keystroke>& out) {
+    const bool alt_prefix = pending_.size() == 2;
+    if (byte == CR && !alt_prefix) {
+        // Alt+Enter as ESC CR: the host's, whatever it does here.
+        drop();
+        if (host_keys_) host_keys_(HostKey::ToggleFullscreen);
         return;
     }
     pending_.push_back(static_cast<char>(byte));
-    // ESC ESC: an Alt prefix, if a sequence follows.
+    if (byte == ESC && !alt_prefix) return; // ESC ESC: an Alt prefix, if a sequence follows
+    if (byte == '[') {
+        begin(State::Csi);
+    } else if (byte == 'O') {
+        begin(State::Ss3);
+    } else if (!alt_prefix && is_string_introducer(byte)) {
+        osc_ = byte == ']';
+        begin(State::String); // "ESC x" stays pending, in case it was Alt+x
+    } else {
+        abandon_sequence(out); // Esc, then this key
+    }
+}
+
+void TerminalKeyDecoder::csi(std::uint8_t byte, std::deque<pc::Keystroke>& out) {
     const bool alt_prefix = pending_.size() > 2 && pending_[1] == static_cast<char>(ESC);
-    const std::string_view body = std::string_view(pending_).substr(alt_prefix ? 2 : 1);
-    bool complete = false;
-    if (pending_.size() == 2) {
-        if (byte == CR) {
-            // Alt+Enter as ESC CR: the host's, whatever it does here.
-            pending_.clear();
-            if (host_keys_) host_keys_(HostKey::ToggleFullscreen);
-        } else if (byte != '[' && byte != 'O' && byte != ESC) {
-            abandon_sequence(out); // Esc, then this key
-        }
+    const std::size_t start = alt_prefix ? 2 : 1; // where the '[' is
+    ++after_introducer_;
+    // The Linux console's F1 to F5, "ESC [ [ A" to "ESC [ [ E": one byte after "[[".
+    const bool linux_prefix = after_introducer_ == 1 && byte == '[';
+    const bool linux_key = after_introducer_ == 2 && pending_[start + 1] == '[';
+    const bool final = linux_key || (byte >= 0x40 && byte <= 0x7E && !linux_prefix);
+    if (linux_prefix || final || (byte >= 0x20 && byte <= 0x3F)) {
+        if (pending_.size() < LONGEST_KEY_SEQUENCE)
+            pending_.push_back(static_cast<char>(byte));
+        else
+            overlong_ = true; // no key: only skipped to its end
+        if (!final) return;
+        // "CSI ? ... c", the Device Attributes: the last of the answers.
+        if (byte == 'c' && pending_[start + 1] == '?') answers_until_ = {};
+        const std::string body = pending_.substr(start);
+        const bool key = !overlong_;
+        drop();
+        if (key) complete_sequence(body, alt_prefix, out);
         return;
     }
-    if (body.size() == 1) {
-        if (byte != '[' && byte != 'O') abandon_sequence(out);
+    if (byte == CAN || byte == SUB) {
+        drop(); // cancelled
         return;
     }
-    if (body[0] == 'O') {
-        complete = true;
-    } else if (body.size() == 2 && byte == '[') {
-        return; // the Linux console's "ESC [ [" prefix
-    } else if (body.size() == 3 && body[1] == '[') {
-        complete = true;
-    } else if (byte >= 0x40 && byte <= 0x7E) {
-        complete = true;
-    } else if (byte < 0x20 || byte > 0x3F) {
-        abandon_sequence(out); // not part of a sequence: the keys as typed
-        return;
-    } else if (pending_.size() > LONGEST_SEQUENCE) {
-        pending_.clear();
+    // A byte no control sequence has: a short one typed by hand (Alt+[
+    // and more) comes out as the keys typed; any other is dropped, and the
+    // byte is read afresh.
+    if (!c1_ && !overlong_) {
+        pending_.push_back(static_cast<char>(byte));
+        abandon_sequence(out);
         return;
     }
-    if (!complete) return;
-    const std::string sequence(body);
-    pending_.clear();
-    complete_sequence(sequence, alt_prefix, out);
+    drop();
+    take(byte, out);
+}
+
+void TerminalKeyDecoder::string(std::uint8_t byte) {
+    ++after_introducer_;
+    if (utf8_left_ > 0 && byte >= 0x80 && byte <= 0xBF) {
+        --utf8_left_;
+        return;
+    }
+    utf8_left_ = utf8_continuations(byte);
+    if (byte == C1_ST || byte == CAN || byte == SUB || (byte == BEL && osc_)) {
+        drop();
+    } else if (byte == ESC) {
+        state_ = State::StringEscape;
+    }
 }
 
 void TerminalKeyDecoder::complete_sequence(std::string_view body, bool alt_prefix,
@@ -323,7 +491,7 @@ void TerminalKeyDecoder::plain(std::uint8_t byte, std::deque<pc::Keystroke>& out
 // the bytes after it are taken again one by one.
 void TerminalKeyDecoder::abandon_sequence(std::deque<pc::Keystroke>& out) {
     const std::string rest = pending_.substr(1);
-    pending_.clear();
+    drop();
     out.push_back({ESC, 0});
     for (const char c : rest) take(static_cast<std::uint8_t>(c), out);
 }

@@ -24,6 +24,13 @@ bool readable(int fd, int timeout_ms) {
 
 } // namespace
 
+void StdinKeys::take_terminal_bytes(std::string_view bytes, bool answers_pending) {
+    if (!terminal_ || at_end_) return;
+    const auto now = KeyClock::now();
+    if (answers_pending) terminal_keys_.expect_answers(now + ANSWER_WAIT);
+    if (!bytes.empty()) terminal_keys_.feed(bytes, now, decoded_);
+}
+
 void StdinKeys::poll(std::deque<pc::Keystroke>& into, std::size_t room) {
     if (decoded_.empty() && !at_end_) {
         read_some();

@@ -5,6 +5,8 @@
 #include "host/keys/key_decoder.h"
 #include "pc/keyboard.h"
 
+#include <chrono>
+#include <string_view>
 #include <utility>
 
 namespace host {
@@ -19,6 +21,14 @@ public:
     void set_host_key_handler(HostKeyHandler handler) {
         terminal_keys_.set_host_key_handler(std::move(handler));
     }
+
+    // Bytes of this terminal that were read elsewhere (by the display asking
+    // the terminal what it can show), in the order they came: decoded after
+    // what was read before. With `answers_pending` the rest of the answers
+    // may still come, for ANSWER_WAIT: the decoder waits longer for an
+    // answer's next byte meanwhile.
+    void take_terminal_bytes(std::string_view bytes, bool answers_pending);
+    static constexpr std::chrono::seconds ANSWER_WAIT{5};
 
     void poll(std::deque<pc::Keystroke>& into, std::size_t room) override;
     void wait(int timeout_ms) override;

@@ -10,6 +10,7 @@
 #include <cstring>
 #include <dirent.h>
 #include <fcntl.h>
+#include <limits>
 #include <random>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -85,6 +86,10 @@ std::string numbered_name(const std::string& prefix, unsigned long long n,
     return prefix + digits + suffix;
 }
 
+// The highest number a name can carry: one above it would wrap to 0 and
+// come after nothing.
+constexpr unsigned long long NO_NUMBER_ABOVE = std::numeric_limits<unsigned long long>::max();
+
 // Gives the file `from` the name `to` unless `to` exists: atomically where
 // the file system can, else by a second link and removing the first.
 int rename_without_replacing(int dir_fd, const char* from, const char* to) {
@@ -154,6 +159,14 @@ TemporaryFile& TemporaryFile::operator=(TemporaryFile&& other) noexcept {
     return *this;
 }
 
+bool TemporaryFile::no_number_above(const std::string& prefix, const std::string& suffix,
+                                    std::string& error) {
+    const std::string highest = numbered_name(prefix, NO_NUMBER_ABOVE, suffix);
+    discard();
+    error = "'" + highest + "' is there and no number is above it; remove or rename it";
+    return false;
+}
+
 bool TemporaryFile::fail(std::string& error, int code) {
     error = errno_text(code);
     discard();
@@ -173,7 +186,9 @@ bool TemporaryFile::create_numbered(const std::string& dir, const std::string& p
     discard();
     dir_fd_ = ::open(dir.empty() ? "." : dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     if (dir_fd_ < 0) return fail(error, errno);
-    const unsigned long long n = highest_number(dir_fd_, prefix, suffix) + 1;
+    const unsigned long long highest = highest_number(dir_fd_, prefix, suffix);
+    if (highest == NO_NUMBER_ABOVE) return no_number_above(prefix, suffix, error);
+    const unsigned long long n = highest + 1;
     if (!make("." + numbered_name(prefix, n, suffix) + ".XXXXXX", error)) return false;
     number_ = n;
     return true;
@@ -230,9 +245,18 @@ std::optional<std::string> TemporaryFile::take_numbered_name(const std::string& 
                                                              const std::string& suffix, mode_t mode,
                                                              std::string& error) {
     if (!finish_data(mode, error)) return std::nullopt;
-    unsigned long long n = number_ > 0 ? number_ : highest_number(dir_fd_, prefix, suffix) + 1;
+    unsigned long long n = number_;
     for (int attempt = 0; attempt < MOST_TRIES; ++attempt) {
-        if (attempt > 0) n = std::max(n, highest_number(dir_fd_, prefix, suffix)) + 1;
+        if (attempt > 0 || n == 0) {
+            // Another process took the number (or none was chosen): the one
+            // above the highest now, if there is one.
+            const unsigned long long highest = std::max(n, highest_number(dir_fd_, prefix, suffix));
+            if (highest == NO_NUMBER_ABOVE) {
+                no_number_above(prefix, suffix, error);
+                return std::nullopt;
+            }
+            n = highest + 1;
+        }
         const std::string name = numbered_name(prefix, n, suffix);
         const int code = rename_without_replacing(dir_fd_, name_.c_str(), name.c_str());
         if (code == 0) {

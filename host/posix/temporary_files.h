@@ -39,6 +39,8 @@ public:
     // Makes the temporary for the next free `prefix` NNNN `suffix` in `dir`:
     // the number after the highest one there, files and temporaries of other
     // captures both counted, so that names follow the order captures start in.
+    // Where the highest is the largest number there is, nothing is made and
+    // `error` says so: the numbers never wrap round to come first.
     bool create_numbered(const std::string& dir, const std::string& prefix,
                          const std::string& suffix, std::string& error);
     // The name create_numbered aimed at; take_numbered_name gives it unless
@@ -53,7 +55,7 @@ public:
     // The same, but under the name `prefix` NNNN `suffix` (four digits or
     // more) create_numbered chose, or the first free one after it; an
     // existing file is never replaced, even by another process's at the same
-    // moment.
+    // moment, and no number wraps round.
     // The name taken, or nothing (and `error` set).
     std::optional<std::string> take_numbered_name(const std::string& prefix,
                                                   const std::string& suffix, mode_t mode,
@@ -65,6 +67,7 @@ private:
     bool make(const std::string& pattern, std::string& error);
     bool finish_data(mode_t mode, std::string& error);
     bool fail(std::string& error, int code);
+    bool no_number_above(const std::string& prefix, const std::string& suffix, std::string& error);
 
     int dir_fd_ = -1;
     int fd_ = -1;

@@ -2,6 +2,7 @@
 
 #include "host/posix/fd_io.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <poll.h>
 #include <unistd.h>
@@ -17,6 +18,9 @@ constexpr std::string_view KITTY_QUERY = "\x1b_Gi=31,s=1,v=1,a=q,t=d,f=24;AAAA\x
 constexpr std::string_view CELL_SIZE_REPORT = "\x1b[16t";
 constexpr std::string_view TEXT_AREA_REPORT = "\x1b[14t";
 constexpr std::string_view DEVICE_ATTRIBUTES = "\x1b[c";
+// All the answers together are a few dozen bytes: more than this is a
+// terminal gone wrong, or keys pouring in.
+constexpr std::size_t LONGEST_ANSWERS = 4096;
 
 // "n;n;n" as numbers; false where anything else is in it.
 bool numbers_of(std::string_view text, std::vector<int>& numbers) {
@@ -81,6 +85,10 @@ TerminalAnswers parse_terminal_answers(std::string_view bytes) {
             std::size_t end = i + 2;
             while (end < bytes.size() && bytes[end] >= 0x20 && bytes[end] <= 0x3F) ++end;
             if (end >= bytes.size()) break; // cut off: the rest has not come
+            if (bytes[end] < 0x40 || bytes[end] > 0x7E) {
+                i = end; // broken off: the byte may begin the next answer
+                continue;
+            }
             take_csi(bytes.substr(i + 2, end - i - 2), bytes[end], answers);
             i = end + 1;
         } else if (bytes[i + 1] == '_') {
@@ -95,14 +103,21 @@ TerminalAnswers parse_terminal_answers(std::string_view bytes) {
     return answers;
 }
 
-TerminalAnswers ask_terminal(int in_fd, int out_fd, std::chrono::milliseconds timeout) {
+TerminalAnswers ask_terminal(int in_fd, int out_fd, std::chrono::milliseconds quiet,
+                             std::chrono::milliseconds longest, std::string& read) {
     const std::string questions = terminal_questions();
-    if (!write_all(out_fd, questions.data(), questions.size())) return {};
-    const auto deadline = std::chrono::steady_clock::now() + timeout;
-    std::string read_back;
+    if (!write_all_unless(out_fd, questions.data(), questions.size(),
+                          [quiet](std::chrono::milliseconds stalled) { return stalled >= quiet; }))
+        return {};
+    const auto now = [] { return std::chrono::steady_clock::now(); };
+    const auto limit = now() + longest;
+    // Extended by every byte that comes: over a slow link the answers may
+    // come a few bytes at a time.
+    auto deadline = now() + quiet;
+    const std::size_t first = read.size();
     for (;;) {
-        const auto left = std::chrono::ceil<std::chrono::milliseconds>(
-            deadline - std::chrono::steady_clock::now());
+        const auto left =
+            std::chrono::ceil<std::chrono::milliseconds>(std::min(deadline, limit) - now());
         if (left.count() <= 0) break;
         pollfd p{in_fd, POLLIN, 0};
         const int ready = ::poll(&p, 1, static_cast<int>(left.count()));
@@ -112,11 +127,13 @@ TerminalAnswers ask_terminal(int in_fd, int out_fd, std::chrono::milliseconds ti
         const ssize_t n = ::read(in_fd, buffer, sizeof buffer);
         if (n < 0 && errno == EINTR) continue;
         if (n <= 0) break;
-        read_back.append(buffer, static_cast<std::size_t>(n));
-        if (parse_terminal_answers(read_back).answered) break;
-        if (read_back.size() > 4096) break; // not answers: keys pouring in
+        read.append(buffer, static_cast<std::size_t>(n));
+        const std::string_view got = std::string_view(read).substr(first);
+        if (parse_terminal_answers(got).answered) break;
+        if (got.size() > LONGEST_ANSWERS) break;
+        deadline = now() + quiet;
     }
-    return parse_terminal_answers(read_back);
+    return parse_terminal_answers(std::string_view(read).substr(first));
 }
 
 } // namespace host

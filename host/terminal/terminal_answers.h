@@ -24,12 +24,18 @@ struct TerminalAnswers {
 std::string terminal_questions();
 
 // What the bytes read back say. Anything else among them (keys typed
-// meanwhile) is passed over.
+// meanwhile) is passed over. Answers are read in their 7-bit form.
 TerminalAnswers parse_terminal_answers(std::string_view bytes);
 
 // Writes the questions to `out_fd` and reads the answers from `in_fd` (the
-// same terminal, in raw mode) until the Device Attributes come or `timeout`
-// passes.
-TerminalAnswers ask_terminal(int in_fd, int out_fd, std::chrono::milliseconds timeout);
+// same terminal, in raw mode) until the Device Attributes come. Every wait is
+// bounded: the questions are given up on when the terminal takes none of
+// them for `quiet` (on a non-blocking `out_fd`), and the reading ends when
+// no byte has come for `quiet`, after `longest` in all, or once more than
+// a few kilobytes have come (not answers, or not only). Every byte read is
+// appended to `read`, in order: it is the keyboard's input too, with the
+// keys typed meanwhile and whatever came after the wait gave up.
+TerminalAnswers ask_terminal(int in_fd, int out_fd, std::chrono::milliseconds quiet,
+                             std::chrono::milliseconds longest, std::string& read);
 
 } // namespace host

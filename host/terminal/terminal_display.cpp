@@ -102,6 +102,7 @@ TerminalDisplay::TerminalDisplay(const TerminalDisplayConfig& config)
       depth_(config.colours.value_or(
           detect_colour_depth(std::getenv("TERM"), std::getenv("COLORTERM")))),
       graphics_(config.graphics), answer_timeout_(config.answer_timeout),
+      answer_limit_(config.answer_limit),
       period_(std::chrono::nanoseconds(1'000'000'000LL / std::max(config.frames_per_second, 1))),
       encoder_(depth_) {
     // A terminal of its own that never blocks: a terminal nobody reads must
@@ -143,8 +144,13 @@ void TerminalDisplay::choose_graphics() {
     if (asked_) return;
     asked_ = true;
     const bool can_ask = ::isatty(fd_) != 0 && same_terminal(fd_, input_fd_);
-    if (can_ask && graphics_ != TerminalGraphics::Blocks)
-        answers_ = ask_terminal(input_fd_, fd_, answer_timeout_);
+    if (can_ask && graphics_ != TerminalGraphics::Blocks) {
+        // On the descriptor that never blocks: a terminal that reads nothing
+        // must not keep the program waiting with no picture.
+        std::string read;
+        answers_ = ask_terminal(input_fd_, out_fd_, answer_timeout_, answer_limit_, read);
+        if (keyboard_) keyboard_(read, !answers_.answered);
+    }
     if (graphics_ == TerminalGraphics::Auto) {
         graphics_ = answers_.kitty   ? TerminalGraphics::Kitty
                     : answers_.sixel ? TerminalGraphics::Sixel

@@ -16,12 +16,14 @@
 #include <chrono>
 #include <condition_variable>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <optional>
 #include <string>
 #include <string_view>
 #include <thread>
+#include <utility>
 
 namespace host {
 
@@ -37,9 +39,16 @@ struct TerminalDisplayConfig {
     // Where the terminal's answers come back: its keyboard, asked only when
     // it is the same terminal as `fd`.
     int input_fd = 0;
-    // How long the terminal has to answer.
+    // How long the terminal has to answer: for the first byte and between
+    // bytes, and in all.
     std::chrono::milliseconds answer_timeout{300};
+    std::chrono::milliseconds answer_limit{2000};
 };
+
+// Where the bytes read from the terminal's keyboard while it was asked go,
+// all of them, in order; `answers_pending` when the answers had not all come
+// by the time the wait was given up, so that more of them may follow.
+using KeyboardBytes = std::function<void(std::string_view bytes, bool answers_pending)>;
 
 // The size `fd`'s terminal reports; COLUMNS and LINES, or 80 × 24, where it
 // reports none.
@@ -51,6 +60,11 @@ public:
     ~TerminalDisplay() override;
     TerminalDisplay(const TerminalDisplay&) = delete;
     TerminalDisplay& operator=(const TerminalDisplay&) = delete;
+
+    // The keyboard that reads the same terminal: what asking it reads is
+    // handed there, so that no key typed meanwhile is lost and no answer cut
+    // off by the wait is taken for keys.
+    void set_keyboard_bytes(KeyboardBytes keyboard) { keyboard_ = std::move(keyboard); }
 
     void mode_changed(const pc::ModeInfo& info) override;
     // Hands the frame to the drawing thread when a draw is due. The program
@@ -105,6 +119,8 @@ private:
     ColourDepth depth_;
     TerminalGraphics graphics_;
     std::chrono::milliseconds answer_timeout_;
+    std::chrono::milliseconds answer_limit_;
+    KeyboardBytes keyboard_;
     bool asked_ = false;
     TerminalAnswers answers_;
     std::chrono::nanoseconds period_;

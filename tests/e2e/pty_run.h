@@ -14,8 +14,10 @@
 #include <poll.h>
 #include <pty.h>
 #include <string>
+#include <string_view>
 #include <sys/ioctl.h>
 #include <sys/wait.h>
+#include <termios.h>
 #include <thread>
 #include <unistd.h>
 #include <vector>
@@ -68,6 +70,24 @@ public:
     // Keys, with nothing read meanwhile.
     void press(const std::string& keys) {
         ASSERT_EQ(::write(master_, keys.data(), keys.size()), static_cast<ssize_t>(keys.size()));
+    }
+    // All of `bytes` however many, reading what the program writes
+    // meanwhile; false if it did not take them within `timeout`.
+    bool send(std::string_view bytes, std::chrono::milliseconds timeout) {
+        const auto end = Clock::now() + timeout;
+        while (!bytes.empty()) {
+            if (Clock::now() > end) return false;
+            const ssize_t n = ::write(master_, bytes.data(), bytes.size());
+            if (n > 0) bytes.remove_prefix(static_cast<std::size_t>(n));
+            if (n < 0 && errno != EAGAIN && errno != EINTR) return false;
+            if (n <= 0) drain(std::chrono::milliseconds(10));
+        }
+        return true;
+    }
+    // Whether the terminal has line editing, as a shell wants it: not raw.
+    bool canonical() const {
+        termios t{};
+        return ::tcgetattr(master_, &t) == 0 && (t.c_lflag & ICANON) != 0;
     }
     // Reads what the program wrote, for `time`.
     void drain(std::chrono::milliseconds time) {

@@ -12,7 +12,15 @@ const TYPES = {
 
 export async function serveSite(root) {
   const server = createServer(async (request, response) => {
-    const path = normalize(decodeURIComponent(new URL(request.url, "http://x").pathname));
+    let path;
+    try {
+      path = normalize(decodeURIComponent(new URL(request.url, "http://x").pathname));
+    } catch {
+      // A malformed percent-escape names no file; the server goes on serving.
+      response.writeHead(400);
+      response.end();
+      return;
+    }
     const file = join(root, path === "/" ? "index.html" : path);
     try {
       const body = await readFile(file);

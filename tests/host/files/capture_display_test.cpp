@@ -192,6 +192,37 @@ TEST(CaptureDisplay, WithoutAPictureOrAPlaceToWriteItSaysSoAndTheDemoGoesOn) {
     EXPECT_TRUE(dir.entries().empty());
 }
 
+TEST(CaptureDisplay, WithNoNumberAboveTheHighestNothingIsSavedAndTheMessageSaysWhy) {
+    test::TempDir dir;
+    for (const char* name : {"vgapan-18446744073709551615.png", "vgapan-18446744073709551615.gif"})
+        std::ofstream(dir.file(name)) << "";
+    Rig rig(dir.path().string());
+    rig.capture.mode_changed(mode_0d());
+    for (int id = 1; id <= 2; ++id) {
+        rig.keys(HostKey::SaveScreenshot);
+        rig.show(id);
+    }
+    rig.keys(HostKey::ToggleRecording);
+    rig.show(3);
+    rig.capture.finish();
+    EXPECT_EQ(rig.shown.frames, 3);
+    const std::string text = rig.messages.text();
+    const std::string where = "in '" + dir.path().string() + "': '";
+    std::size_t screenshots = 0;
+    for (std::size_t at = 0;
+         (at = text.find("vgapan: Ctrl+F5: cannot save a screenshot " + where +
+                             "vgapan-18446744073709551615.png' is there and no number is above it",
+                         at)) != std::string::npos;
+         ++at)
+        ++screenshots;
+    EXPECT_EQ(screenshots, 2u) << text;
+    EXPECT_NE(text.find("vgapan: Ctrl+Alt+F5: cannot save a recording " + where +
+                        "vgapan-18446744073709551615.gif' is there and no number is above it"),
+              std::string::npos)
+        << text;
+    EXPECT_EQ(dir.entries().size(), 2u) << "no vgapan-0000 and no temporary";
+}
+
 TEST(CaptureDisplay, KeysFromOtherThreadsWhileFramesComeAreAllServed) {
     test::TempDir dir;
     Rig rig(dir.path().string());

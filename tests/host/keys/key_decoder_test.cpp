@@ -140,19 +140,150 @@ TEST(TerminalKeys, UnknownSequencesAreDroppedWhole) {
         SCOPED_TRACE(std::string(noise + 1));
         EXPECT_EQ(terminal(std::string(noise) + "x"), (std::vector<std::pair<int, int>>{{'x', 0}}));
     }
-    // A runaway sequence with no final byte is dropped, and what follows is read again.
-    EXPECT_EQ(terminal("\x1b[" + std::string(40, '1') + "~x"),
-              (std::vector<std::pair<int, int>>{{'1', 0},
-                                                {'1', 0},
-                                                {'1', 0},
-                                                {'1', 0},
-                                                {'1', 0},
-                                                {'1', 0},
-                                                {'1', 0},
-                                                {'1', 0},
-                                                {'1', 0},
-                                                {'~', 0},
-                                                {'x', 0}}));
+    // A sequence longer than any key is skipped to its final byte, however
+    // long; what follows is read afresh.
+    for (const std::size_t length : {40, 40000}) {
+        SCOPED_TRACE(length);
+        EXPECT_EQ(terminal("\x1b[" + std::string(length, '1') + "~x"),
+                  (std::vector<std::pair<int, int>>{{'x', 0}}));
+    }
+}
+
+std::string repeated(const std::string& s, int times) {
+    std::string out;
+    for (int i = 0; i < times; ++i) out += s;
+    return out;
+}
+
+// Where a case is cut in two: at every byte, or, in a long one, at every
+// byte of its head and tail and at points between.
+std::vector<std::size_t> cuts(std::size_t size) {
+    std::vector<std::size_t> at;
+    for (std::size_t i = 1; i < size; ++i)
+        if (size <= 256 || i < 64 || i > size - 64 || i % 997 == 0) at.push_back(i);
+    return at;
+}
+
+// Everything a terminal sends that is no key: its answers, reports and
+// strings in their 7-bit and 8-bit forms, and the hostile. Each comes between
+// two keys and must leave just those two, however it is split into reads:
+// cut in two at every byte, typed in one go or, while answers are awaited,
+// with a long gap; and a byte every 40 ms while answers are awaited.
+TEST(TerminalKeys, WhatATerminalSendsThatIsNoKeyIsDroppedWholeHoweverSplit) {
+    const struct {
+        const char* name;
+        std::string bytes;
+    } table[] = {
+        {"kitty's answers", "\x1b_Gi=31;OK\x1b\\\x1b[6;20;10t\x1b[4;800;1000t\x1b[?62;c"},
+        {"xterm's answers", "\x1b[6;16;8t\x1b[4;640;800t\x1b[?63;1;2;4;6;9;15;16;22;28;29c"},
+        {"kitty refusing", "\x1b_Gi=31;ENODATA:no\x1b\\"},
+        {"8-bit answers", "\x9fGi=31;OK\x9c\x9b"
+                          "6;20;10t\x9b?62;4c"},
+        {"DCS", "\x1bP1$r0m\x1b\\\x90>|xterm(1)\x9c"},
+        {"OSC ended by BEL or ST", "\x1b]11;rgb:0000/0000/0000\x07\x1b]10;rgb:ffff/ffff/ffff\x1b\\"
+                                   "\x9d"
+                                   "0;title\x07"},
+        // U+2713 is E2 9C 93: its 9C continues a character and ends nothing.
+        {"OSC with UTF-8", "\x1b]2;\xe2\x9c\x93 done\x1b\\"},
+        {"PM and SOS", "\x1b^pm\x1b\\\x9epm\x9c\x1bXsos\x1b\\\x98sos\x9c"},
+        {"paste marks", "\x1b[200~\x1b[201~"},
+        {"cancelled by CAN or SUB", "\x1b[1;2\x18\x1b_Gi=31;\x1a\x9b?6\x18"},
+        {"lone C1 controls", "\x85\x9c"},
+        {"a 200-byte report", "\x1b[" + repeated("1;", 100) + "t"},
+        {"a 40 KB report", "\x1b[" + repeated("9;", 20000) + "t\x1b[?62;c"},
+        {"a 40 KB string", "\x1bP" + std::string(40000, 'q') + "\x1b\\"},
+    };
+    const std::vector<std::pair<int, int>> around{{'a', 0}, {'x', 0}};
+    for (const auto& row : table) {
+        SCOPED_TRACE(row.name);
+        const std::string all = "a" + row.bytes + "x";
+        for (const bool awaited : {false, true}) {
+            // Within the pause an ESC waits for the rest of its sequence.
+            const auto gap = awaited ? 400ms : 20ms;
+            for (const std::size_t cut : cuts(all.size())) {
+                host::TerminalKeyDecoder decoder;
+                const KeyClock::time_point t0{1h};
+                if (awaited) decoder.expect_answers(t0 + 5s);
+                std::deque<Keystroke> out;
+                decoder.feed(all.substr(0, cut), t0, out);
+                decoder.flush_if_paused(t0 + gap, out);
+                decoder.feed(all.substr(cut), t0 + gap, out);
+                decoder.flush(out);
+                ASSERT_EQ(keys(out), around) << (awaited ? "awaited, " : "") << "cut at " << cut;
+            }
+        }
+        host::TerminalKeyDecoder decoder;
+        KeyClock::time_point t{1h};
+        decoder.expect_answers(t + 1h);
+        std::deque<Keystroke> out;
+        for (const char c : all) {
+            decoder.flush_if_paused(t, out);
+            decoder.feed(std::string(1, c), t, out);
+            t += 40ms;
+        }
+        decoder.flush(out);
+        EXPECT_EQ(keys(out), around) << "a byte every 40 ms";
+    }
+}
+
+TEST(TerminalKeys, AStringWithoutItsEndLetsTheKeysAfterItThrough) {
+    const std::string unterminated = "\x1b_Gi=31;" + std::string(5000, 'A');
+    // An ESC ends it: the Esc key (after its pause), an arrow.
+    EXPECT_EQ(terminal(unterminated + "\x1b[Ax"),
+              (std::vector<std::pair<int, int>>{{0, 0x48}, {'x', 0}}));
+    host::TerminalKeyDecoder decoder;
+    std::deque<Keystroke> out;
+    const KeyClock::time_point t0{1h};
+    decoder.feed(unterminated, t0, out);
+    decoder.feed("y", t0 + 100ms, out); // still in it
+    ASSERT_TRUE(decoder.pause_deadline());
+    EXPECT_EQ(*decoder.pause_deadline(), t0 + 100ms + host::TerminalKeyDecoder::STALL);
+    // Stalled: given up, and the next key is a key.
+    decoder.feed("x", t0 + 100ms + host::TerminalKeyDecoder::STALL, out);
+    EXPECT_EQ(keys(out), (std::vector<std::pair<int, int>>{{'x', 0}}));
+    // An ESC alone ends it too, and is the Esc key after its pause.
+    out.clear();
+    decoder.feed(unterminated + "\x1b", t0 + 1h, out);
+    decoder.flush_if_paused(t0 + 1h + host::TerminalKeyDecoder::ESCAPE_PAUSE, out);
+    decoder.feed("x", t0 + 1h + 50ms, out);
+    EXPECT_EQ(keys(out), (std::vector<std::pair<int, int>>{{27, 0}, {'x', 0}}));
+}
+
+TEST(TerminalKeys, C1BytesOnlyWhereTheyContinueNoUtf8Character) {
+    // 9B alone is CSI; after C4 it is the end of U+011B, typed as ever.
+    EXPECT_EQ(terminal("\x9b"
+                       "A\x9b"
+                       "15;5~"),
+              ext(0x48));
+    EXPECT_EQ(terminal("\xc4\x9b"
+                       "A"),
+              (std::vector<std::pair<int, int>>{{0xC4, 0}, {0x9B, 0}, {'A', 0}}));
+    EXPECT_EQ(terminal("\xe2\x9c\x93\x9c"
+                       "b"),
+              (std::vector<std::pair<int, int>>{{0xE2, 0}, {0x9C, 0}, {0x93, 0}, {'b', 0}}));
+}
+
+TEST(TerminalKeys, WhileAnswersAreAwaitedEscWaitsLongerAndTheLastAnswerEndsTheWait) {
+    using host::TerminalKeyDecoder;
+    host::TerminalKeyDecoder decoder;
+    std::deque<Keystroke> out;
+    const KeyClock::time_point t0{1h};
+    decoder.expect_answers(t0 + 5s);
+    decoder.feed("\x1b", t0, out);
+    EXPECT_EQ(*decoder.pause_deadline(), t0 + TerminalKeyDecoder::ANSWER_PAUSE);
+    decoder.flush_if_paused(t0 + 100ms, out);
+    EXPECT_TRUE(out.empty());
+    decoder.flush_if_paused(t0 + TerminalKeyDecoder::ANSWER_PAUSE, out);
+    EXPECT_EQ(keys(out), (std::vector<std::pair<int, int>>{{27, 0}}));
+    // The Device Attributes came: an ESC is the Esc key after the usual pause.
+    decoder.feed("\x1b[?62;c\x1b", t0 + 1s, out);
+    EXPECT_FALSE(decoder.answers_expected(t0 + 1s));
+    EXPECT_EQ(*decoder.pause_deadline(), t0 + 1s + TerminalKeyDecoder::ESCAPE_PAUSE);
+    // No longer awaited once the time is past, either.
+    host::TerminalKeyDecoder later;
+    later.expect_answers(t0 + 5s);
+    later.feed("\x1b", t0 + 5s, out);
+    EXPECT_EQ(*later.pause_deadline(), t0 + 5s + TerminalKeyDecoder::ESCAPE_PAUSE);
 }
 
 TEST(TerminalKeys, EscAloneIsTheEscKeyOnlyAfterAPause) {
@@ -198,11 +329,23 @@ TEST(TerminalKeys, EscFollowedByAnOrdinaryKeyOrAnotherEsc) {
 }
 
 TEST(TerminalKeys, EndOfInputFlushesAnUnfinishedSequence) {
-    host::TerminalKeyDecoder decoder;
-    std::deque<Keystroke> out;
-    decoder.feed("\x1b[", KeyClock::time_point{}, out);
-    decoder.flush(out);
-    EXPECT_EQ(keys(out), (std::vector<std::pair<int, int>>{{27, 0}, {'[', 0}}));
+    // ESC and the byte after it may be Alt+key: the keys typed. ESC [ 1 is
+    // no key.
+    for (const auto& [bytes, typed] :
+         std::vector<std::pair<std::string, std::vector<std::pair<int, int>>>>{
+             {"\x1b[", {{27, 0}, {'[', 0}}},
+             {"\x1b_", {{27, 0}, {'_', 0}}},
+             {"\x1bP", {{27, 0}, {'P', 0}}},
+             {"\x1b[1", {}},
+             {"\x1b]0;tit", {}},
+         }) {
+        SCOPED_TRACE(bytes.substr(1));
+        host::TerminalKeyDecoder decoder;
+        std::deque<Keystroke> out;
+        decoder.feed(bytes, KeyClock::time_point{}, out);
+        decoder.flush(out);
+        EXPECT_EQ(keys(out), typed);
+    }
 }
 
 // What the decoder made of some bytes: the PC's keys and the host's.

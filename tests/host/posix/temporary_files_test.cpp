@@ -72,6 +72,25 @@ TEST(TemporaryFiles, NumberedNamesAreNeverTakenTwiceNorOverAnExistingFile) {
               dir.file("vgapan-10000.png"));
 }
 
+TEST(TemporaryFiles, TheNumbersStopAtTheLargestAndNeverWrap) {
+    test::TempDir dir;
+    std::ofstream(dir.file("vgapan-18446744073709551614.png")) << "kept";
+    std::string error;
+    EXPECT_EQ(host::write_numbered_file(dir.path().string(), "vgapan-", ".png", bytes("x"), error),
+              dir.file("vgapan-18446744073709551615.png"))
+        << error;
+    // No number is above that one: every later try fails, and says why.
+    for (int i = 0; i < 2; ++i) {
+        error.clear();
+        EXPECT_FALSE(
+            host::write_numbered_file(dir.path().string(), "vgapan-", ".png", bytes("y"), error));
+        EXPECT_EQ(error, "'vgapan-18446744073709551615.png' is there and no number is above it; "
+                         "remove or rename it");
+    }
+    EXPECT_EQ(dir.entries(), (std::vector<std::string>{"vgapan-18446744073709551614.png",
+                                                       "vgapan-18446744073709551615.png"}));
+}
+
 TEST(TemporaryFiles, AMovedDirectoryKeepsItsTemporaryFoundAndRemoved) {
     test::TempDir dir;
     fs::create_directory(dir.file("a"));

@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <chrono>
 #include <fcntl.h>
 #include <pty.h>
@@ -80,31 +81,98 @@ struct Pty {
 TEST(TerminalAnswers, AskingEndsAtTheDeviceAttributesOrTheTimeout) {
     {
         Pty pty;
+        const std::string answer = "\x1b[6;18;9t\x1b[?62;4cq";
         std::thread terminal([&] {
             EXPECT_EQ(pty.read_questions(), host::terminal_questions());
-            const std::string answer = "\x1b[6;18;9t\x1b[?62;4c";
             EXPECT_EQ(::write(pty.master, answer.data(), answer.size()),
                       static_cast<ssize_t>(answer.size()));
         });
         const auto start = std::chrono::steady_clock::now();
-        const host::TerminalAnswers a = host::ask_terminal(pty.slave, pty.slave, 5s);
+        std::string read;
+        const host::TerminalAnswers a = host::ask_terminal(pty.slave, pty.slave, 5s, 10s, read);
         terminal.join();
         EXPECT_LT(std::chrono::steady_clock::now() - start, 2s); // not the timeout
         EXPECT_TRUE(a.answered);
         EXPECT_TRUE(a.sixel);
         EXPECT_EQ(a.cell_width, 9);
         EXPECT_EQ(a.cell_height, 18);
+        // Every byte read is handed on, the key typed after the answers too.
+        EXPECT_EQ(read, answer);
     }
     {
         // A terminal that answers nothing: the timeout, and nothing learnt.
         Pty pty;
         const auto start = std::chrono::steady_clock::now();
-        const host::TerminalAnswers a = host::ask_terminal(pty.slave, pty.slave, 200ms);
+        std::string read;
+        const host::TerminalAnswers a = host::ask_terminal(pty.slave, pty.slave, 200ms, 5s, read);
         const auto took = std::chrono::steady_clock::now() - start;
         EXPECT_GE(took, 200ms);
         EXPECT_LT(took, 2s);
         EXPECT_FALSE(a.answered);
         EXPECT_FALSE(a.sixel || a.kitty);
+        EXPECT_EQ(read, "");
+    }
+}
+
+// A terminal on a slow link, or one gone wrong: the answers come a byte at
+// a time, or bytes never stop coming, or it takes no question at all. The
+// wait is bounded in each case, and what was read is all handed on.
+TEST(TerminalAnswers, EveryWaitIsBounded) {
+    const std::string answers = "\x1b_Gi=31;OK\x1b\\\x1b[6;20;10t\x1b[?62;c";
+    const struct {
+        const char* name;
+        std::string bytes; // written a byte at a time
+        std::chrono::milliseconds longest;
+        bool answered; // the wait ended at the Device Attributes
+        std::chrono::milliseconds most;
+    } table[] = {
+        // 50 ms between bytes, 200 ms of quiet allowed: each byte extends it.
+        {"a byte every 50 ms", answers, 6s, true, 3s},
+        // Bytes that never end: given up after 600 ms in all.
+        {"bytes for ever", std::string(100, 'A'), 600ms, false, 1500ms},
+    };
+    for (const auto& row : table) {
+        SCOPED_TRACE(row.name);
+        Pty pty;
+        std::atomic<bool> stop{false};
+        std::thread terminal([&] {
+            pty.read_questions();
+            for (const char c : row.bytes) {
+                if (stop.load()) break;
+                EXPECT_EQ(::write(pty.master, &c, 1), 1);
+                std::this_thread::sleep_for(50ms);
+            }
+        });
+        const auto start = std::chrono::steady_clock::now();
+        std::string read;
+        const host::TerminalAnswers a =
+            host::ask_terminal(pty.slave, pty.slave, 200ms, row.longest, read);
+        const auto took = std::chrono::steady_clock::now() - start;
+        stop.store(true);
+        terminal.join();
+        EXPECT_LT(took, row.most);
+        EXPECT_EQ(a.answered, row.answered);
+        EXPECT_EQ(a.kitty, row.answered);
+        EXPECT_EQ(read, row.bytes.substr(0, read.size()));
+        if (row.answered) {
+            EXPECT_EQ(read, row.bytes);
+        }
+    }
+    {
+        // A terminal that reads nothing, its output full: the questions are
+        // given up on, on a descriptor that never blocks.
+        Pty pty;
+        const int out = ::open(("/proc/self/fd/" + std::to_string(pty.slave)).c_str(),
+                               O_WRONLY | O_NONBLOCK | O_NOCTTY);
+        ASSERT_GE(out, 0);
+        const std::string fill(4096, 'x');
+        while (::write(out, fill.data(), fill.size()) > 0) {}
+        const auto start = std::chrono::steady_clock::now();
+        std::string read;
+        const host::TerminalAnswers a = host::ask_terminal(pty.slave, out, 200ms, 600ms, read);
+        EXPECT_LT(std::chrono::steady_clock::now() - start, 2s);
+        EXPECT_FALSE(a.answered);
+        ::close(out);
     }
 }
 
