@@ -216,7 +216,7 @@ TEST(CaptureDisplay, WithNoNumberAboveTheHighestNothingIsSavedAndTheMessageSaysW
          ++at)
         ++screenshots;
     EXPECT_EQ(screenshots, 2u) << text;
-    EXPECT_NE(text.find("vgapan: Ctrl+Alt+F5: cannot save a recording " + where +
+    EXPECT_NE(text.find("vgapan: cannot save a recording " + where +
                         "vgapan-18446744073709551615.gif' is there and no number is above it"),
               std::string::npos)
         << text;
