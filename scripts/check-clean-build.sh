@@ -64,6 +64,6 @@ with_only libgtest-dev libbenchmark-dev libx11-dev && build "no libsdl2-dev" g++
 with_only libgtest-dev libbenchmark-dev && build "no libx11-dev (nor libsdl2-dev)" g++
 with_only && build "no optional library" g++
 for package in libsixel-dev libcli11-dev libgif-dev; do refused "$package"; done
-# Debian 12's pkg-config is pkgconf's under its old name.
-refused pkg-config pkgconf
+# Debian 12's pkg-config is pkgconf's under its old name, and CMake finds pkgconf too.
+refused pkg-config pkgconf pkgconf-bin
 echo "check-clean-build: every combination built, installed and ran" >&2
