@@ -5,9 +5,8 @@
 #include "PROGRAMS/program.h"
 #include "host/app/options.h"
 #include "host/backend_factory.h"
-#include "host/files/capture_display.h"
+#include "host/files/capture.h"
 #include "host/files/dumps.h"
-#include "host/files/gif_recorder.h"
 #include "host/keys/frame_limit.h"
 #include "host/keys/host_key.h"
 #include "host/keys/stdin_keys.h"
@@ -64,14 +63,9 @@ int run(const host::Options& options, host::Backend& backend,
     host::StdoutOutput output(STDOUT_FILENO);
     // --record and the host keys' captures sit between the machine and the
     // back-end's display.
-    std::optional<host::GifRecorder> recorder;
-    if (options.record)
-        recorder.emplace(
-            host::RecordConfig{*options.record, options.record_scale, wait_for_encoder},
-            backend.display());
-    pc::Display& recorded = recorder ? static_cast<pc::Display&>(*recorder) : backend.display();
-    host::CaptureDisplay capture({options.capture_dir.value_or(""), wait_for_encoder},
-                                 capture_requests, recorded);
+    host::Capture capture(
+        {options.capture_dir.value_or(""), options.record, options.record_scale, wait_for_encoder},
+        capture_requests, backend.display());
     // The machine (video memory and all) is a quarter of a megabyte: on the
     // heap, so that a small stack limit (ulimit -s 256) still runs the demo.
     const auto owned_machine = std::make_unique<pc::Machine>(*clock, capture, output);
@@ -126,19 +120,19 @@ int run(const host::Options& options, host::Backend& backend,
         std::cerr << "vgapan: " << failure << '\n';
         if (code == 0) code = EXIT_HOST_FAILURE;
     }
-    if (recorder) {
+    if (options.record) {
         std::string error;
-        switch (recorder->finish(error)) {
-        case host::GifRecorder::Outcome::Written:
-            if (const auto stats = recorder->statistics(); stats.dropped > 0)
+        switch (capture.record_outcome(error)) {
+        case host::Capture::RecordOutcome::Written:
+            if (const auto stats = capture.record_statistics(); stats.dropped > 0)
                 std::cerr << "vgapan: --record: "
-                          << host::GifRecording::dropped_note(stats.dropped, stats.samples) << '\n';
+                          << host::Recording::dropped_note(stats.dropped, stats.samples) << '\n';
             break;
-        case host::GifRecorder::Outcome::NothingRecorded:
+        case host::Capture::RecordOutcome::NothingRecorded:
             std::cerr << "vgapan: --record: no frame was displayed; '" << *options.record
                       << "' was not written\n";
             break;
-        case host::GifRecorder::Outcome::Failed:
+        case host::Capture::RecordOutcome::Failed:
             std::cerr << "vgapan: --record: " << error << '\n';
             if (code == 0) code = EXIT_HOST_FAILURE;
             break;

@@ -1,5 +1,5 @@
 // What the host keys ask for: set on the threads that read the keys (the
-// window's events, standard input), served by the capture display on the
+// window's events, standard input), served by the capture on the
 // frames' thread. Shared, so that a key read late in the program's end
 // finds it still there.
 #pragma once

@@ -1,4 +1,4 @@
-#include "host/files/gif_recording.h"
+#include "host/files/recording.h"
 
 #include <algorithm>
 #include <utility>
@@ -28,18 +28,19 @@ bool same_picture(const GifImage& image, const pc::Frame& frame) {
 
 } // namespace
 
-GifRecording::GifRecording(RecordingConfig config, const pc::Frame& first, GifEncoder::Done done)
+Recording::Recording(FileWorker& worker, RecordingConfig config, const pc::Frame& first,
+                     GifEncoding::Done done)
     : config_(std::move(config)), width_(first.width), height_(first.height),
       next_sample_(first.ticks),
-      encoder_(config_.destination, width_, height_, std::max(config_.scale, 1), ENCODER_QUEUE,
-               std::move(done)) {}
+      encoding_(worker, config_.destination, width_, height_, std::max(config_.scale, 1),
+                IMAGES_WAITING, std::move(done)) {}
 
-GifRecording::~GifRecording() {
+Recording::~Recording() {
     end();
 }
 
-void GifRecording::add(const pc::Frame& frame) {
-    if (ended_ || encoder_.failed()) return;
+void Recording::add(const pc::Frame& frame) {
+    if (ended_ || encoding_.failed()) return;
     const ThreadTimer timer(frames_thread_);
     // The newest frame at each sample point is the last one presented at or
     // before it.
@@ -54,7 +55,7 @@ void GifRecording::add(const pc::Frame& frame) {
     has_held_ = true;
 }
 
-pc::Frame GifRecording::fitted(const pc::Frame& frame) const {
+pc::Frame Recording::fitted(const pc::Frame& frame) const {
     // A GIF has one picture size. A program that changes the visible size
     // (its own CRTC timing) has the later frames cut, or filled out with
     // colour 0, at the bottom and right.
@@ -72,17 +73,17 @@ pc::Frame GifRecording::fitted(const pc::Frame& frame) const {
 // Where pictures are never left out the encoder is waited for; otherwise an
 // image that must go in (the last, or the end of a long still) goes past the
 // queue's bound.
-void GifRecording::queue_pending() {
+void Recording::queue_pending() {
     pending_.delay_cs = static_cast<int>(pending_samples_) * SAMPLE_CS;
     if (config_.wait_for_encoder)
-        encoder_.add(std::move(pending_));
+        encoding_.add(std::move(pending_));
     else
-        encoder_.try_add(pending_, true);
+        encoding_.try_add(pending_, true);
     pending_ = GifImage{};
     pending_samples_ = 0;
 }
 
-void GifRecording::take_sample(const pc::Frame& frame) {
+void Recording::take_sample(const pc::Frame& frame) {
     ++samples_;
     if (pending_samples_ > 0 && same_picture(pending_, frame)) {
         if (++pending_samples_ == MOST_SAMPLES_PER_IMAGE) queue_pending();
@@ -92,7 +93,7 @@ void GifRecording::take_sample(const pc::Frame& frame) {
         if (config_.wait_for_encoder) {
             queue_pending();
         } else if (pending_.delay_cs = static_cast<int>(pending_samples_) * SAMPLE_CS;
-                   !encoder_.try_add(pending_)) {
+                   !encoding_.try_add(pending_)) {
             // The encoder is behind: this picture is left out, and the one
             // before it stands for its time.
             ++dropped_;
@@ -106,11 +107,11 @@ void GifRecording::take_sample(const pc::Frame& frame) {
     pending_samples_ = 1;
 }
 
-void GifRecording::end() {
+void Recording::end() {
     if (ended_) return;
     ended_ = true;
     const ThreadTimer timer(frames_thread_);
-    if (has_held_ && !encoder_.failed()) {
+    if (has_held_ && !encoding_.failed()) {
         // The last frame shown is the last image, whatever the encoder's pace.
         ++samples_;
         if (pending_samples_ > 0 && same_picture(pending_, held_)) {
@@ -123,26 +124,26 @@ void GifRecording::end() {
         }
         queue_pending();
     }
-    encoder_.end(dropped_ > 0 ? dropped_note(dropped_, samples_) : std::string());
+    encoding_.end(dropped_ > 0 ? dropped_note(dropped_, samples_) : std::string());
 }
 
-const GifEncoder::Result& GifRecording::result() {
+const GifEncoding::Result& Recording::result() {
     end();
-    return encoder_.result();
+    return encoding_.result();
 }
 
-GifRecording::Statistics GifRecording::statistics() const {
+Recording::Statistics Recording::statistics() const {
     Statistics s;
     s.samples = samples_;
-    s.images = encoder_.images_written();
+    s.images = encoding_.images_written();
     s.dropped = dropped_;
-    s.bytes = encoder_.bytes_written();
+    s.bytes = encoding_.bytes_written();
     s.frames_thread = frames_thread_;
-    s.encoder = encoder_.busy();
+    s.encoder = encoding_.busy();
     return s;
 }
 
-std::string GifRecording::dropped_note(std::uint64_t dropped, std::uint64_t samples) {
+std::string Recording::dropped_note(std::uint64_t dropped, std::uint64_t samples) {
     return "the encoder fell behind: " + std::to_string(dropped) + " of " +
            std::to_string(samples) +
            " pictures (20 ms each) were left out, the picture before each shown for its time";

@@ -1,11 +1,10 @@
-#include "host/files/file_jobs.h"
+#include "host/files/file_worker.h"
 
 namespace host {
 
-bool FileJobs::post(std::function<void()> job) {
+void FileWorker::post(std::function<void()> job) {
     {
         const std::lock_guard lock(mutex_);
-        if (jobs_.size() >= most_waiting_) return false;
         jobs_.push_back(std::move(job));
         if (!thread_.joinable()) {
             stopping_ = false;
@@ -13,10 +12,9 @@ bool FileJobs::post(std::function<void()> job) {
         }
     }
     changed_.notify_one();
-    return true;
 }
 
-void FileJobs::drain() {
+void FileWorker::drain() {
     std::thread finished;
     {
         const std::lock_guard lock(mutex_);
@@ -27,7 +25,7 @@ void FileJobs::drain() {
     if (finished.joinable()) finished.join();
 }
 
-void FileJobs::run() {
+void FileWorker::run() {
     std::unique_lock lock(mutex_);
     for (;;) {
         changed_.wait(lock, [this] { return stopping_ || !jobs_.empty(); });

@@ -1,4 +1,4 @@
-#include "host/files/gif_recorder_writer.h"
+#include "host/files/gif_file.h"
 
 #include "host/posix/fd_io.h"
 #include "host/posix/output_file.h"
@@ -53,23 +53,23 @@ PixelRect changed_rect(const std::vector<std::uint8_t>& a, const std::vector<std
     return {left, top, right - left + 1, bottom - top + 1};
 }
 
-GifFileWriter::~GifFileWriter() {
+GifFile::~GifFile() {
     abandon();
 }
 
-int GifFileWriter::collect(GifFileType* gif, const unsigned char* data, int size) {
-    auto* self = static_cast<GifFileWriter*>(gif->UserData);
+int GifFile::collect(GifFileType* gif, const unsigned char* data, int size) {
+    auto* self = static_cast<GifFile*>(gif->UserData);
     self->buffer_.insert(self->buffer_.end(), data, data + size);
     return size;
 }
 
-bool GifFileWriter::fail(std::string& error, const std::string& what) {
+bool GifFile::fail(std::string& error, const std::string& what) {
     error = what;
     abandon();
     return false;
 }
 
-bool GifFileWriter::flush(std::string& error) {
+bool GifFile::flush(std::string& error) {
     if (buffer_.empty()) return true;
     if (!write_all(fd(), buffer_.data(), buffer_.size())) return fail(error, errno_text(errno));
     bytes_written_ += buffer_.size();
@@ -77,8 +77,8 @@ bool GifFileWriter::flush(std::string& error) {
     return true;
 }
 
-bool GifFileWriter::open(const GifDestination& destination, int width, int height, int scale,
-                         const pc::Palette16& palette, std::string& error, TemporaryFile reserved) {
+bool GifFile::open(const GifDestination& destination, int width, int height, int scale,
+                   const pc::Palette16& palette, std::string& error, TemporaryFile reserved) {
     abandon();
     width_ = width;
     height_ = height;
@@ -130,8 +130,8 @@ bool GifFileWriter::open(const GifDestination& destination, int width, int heigh
     return flush(error);
 }
 
-bool GifFileWriter::add_image(const std::vector<std::uint8_t>& pixels, const PixelRect& rect,
-                              int delay_cs, const pc::Palette16& palette, std::string& error) {
+bool GifFile::add_image(const std::vector<std::uint8_t>& pixels, const PixelRect& rect,
+                        int delay_cs, const pc::Palette16& palette, std::string& error) {
     if (gif_ == nullptr) return fail(error, "the recording is not open");
     GraphicsControlBlock control{};
     control.DisposalMode = DISPOSE_DO_NOT; // each image is drawn over the last
@@ -165,14 +165,14 @@ bool GifFileWriter::add_image(const std::vector<std::uint8_t>& pixels, const Pix
     return flush(error);
 }
 
-bool GifFileWriter::add_comment(const std::string& text, std::string& error) {
+bool GifFile::add_comment(const std::string& text, std::string& error) {
     if (gif_ == nullptr) return fail(error, "the recording is not open");
     if (EGifPutComment(gif_, text.c_str()) == GIF_ERROR)
         return fail(error, GifErrorString(gif_->Error));
     return flush(error);
 }
 
-bool GifFileWriter::commit(std::string& error) {
+bool GifFile::commit(std::string& error) {
     if (gif_ == nullptr) return fail(error, "the recording is not open");
     int code = 0;
     const int closed = EGifCloseFile(gif_, &code); // writes the trailer
@@ -197,14 +197,14 @@ bool GifFileWriter::commit(std::string& error) {
     return true;
 }
 
-void GifFileWriter::close_gif() {
+void GifFile::close_gif() {
     if (gif_ == nullptr) return;
     int code = 0;
     EGifCloseFile(gif_, &code);
     gif_ = nullptr;
 }
 
-void GifFileWriter::abandon() {
+void GifFile::abandon() {
     close_gif();
     buffer_.clear();
     if (device_fd_ >= 0) ::close(device_fd_);

@@ -1,7 +1,7 @@
 // The host keys' captures, driven through the handler the key readers are
 // given: numbered PNGs of the frames shown, a recording started and stopped,
 // messages that name each file, and a demo that goes on whatever fails.
-#include "host/files/capture_display.h"
+#include "host/files/capture.h"
 #include "host/files/png_writer.h"
 #include "host/files/test_frames.h"
 #include "support/gif_reader.h"
@@ -13,6 +13,7 @@
 #include <filesystem>
 #include <fstream>
 #include <mutex>
+#include <optional>
 #include <thread>
 
 namespace {
@@ -24,7 +25,7 @@ using test_frames::FRAME_TICKS;
 using test_frames::mode_0d;
 using test_frames::picture;
 
-// What the capture display reported, line by line, from whichever thread.
+// What the capture reported, line by line, from whichever thread.
 class Messages {
 public:
     host::CaptureReport sink() {
@@ -44,10 +45,10 @@ private:
 };
 
 struct Rig {
-    explicit Rig(const std::string& directory, bool wait_for_encoder = true)
+    explicit Rig(const std::string& directory, std::optional<std::string> record = {})
         : requests(std::make_shared<host::CaptureRequests>(messages.sink())),
           keys(host::capture_key_handler(requests)),
-          capture({directory, wait_for_encoder}, requests, shown) {}
+          capture({directory, std::move(record), 1, true}, requests, shown) {}
 
     // Frame `id`, as the machine presents it.
     void show(int id) {
@@ -61,7 +62,7 @@ struct Rig {
     CountingDisplay shown;
     std::shared_ptr<host::CaptureRequests> requests;
     host::HostKeyHandler keys;
-    host::CaptureDisplay capture;
+    host::Capture capture;
     int count = 0;
 };
 
@@ -70,7 +71,7 @@ std::vector<unsigned char> png_of(int id) {
     return *host::encode_png(picture(id, 0), error);
 }
 
-TEST(CaptureDisplay, EachCtrlF5SavesTheNextFrameShownAsTheNextFreeNumber) {
+TEST(Capture, EachCtrlF5SavesTheNextFrameShownAsTheNextFreeNumber) {
     test::TempDir dir;
     // Numbers go on after the highest one there; other files do not count.
     std::ofstream(dir.file("vgapan-0007.png")) << "older";
@@ -103,7 +104,7 @@ TEST(CaptureDisplay, EachCtrlF5SavesTheNextFrameShownAsTheNextFreeNumber) {
     EXPECT_NE(text.find("'" + dir.file("vgapan-0009.png") + "'"), std::string::npos) << text;
 }
 
-TEST(CaptureDisplay, CtrlAltF5TwiceGivesACompleteGifOfTheFramesBetween) {
+TEST(Capture, CtrlAltF5TwiceGivesACompleteGifOfTheFramesBetween) {
     test::TempDir dir;
     Rig rig(dir.path().string());
     rig.capture.mode_changed(mode_0d());
@@ -112,7 +113,7 @@ TEST(CaptureDisplay, CtrlAltF5TwiceGivesACompleteGifOfTheFramesBetween) {
     for (int id = 1; id <= 20; ++id) rig.show(id);
     rig.keys(HostKey::ToggleRecording);
     rig.show(99); // after the stop: not recorded
-    EXPECT_FALSE(rig.capture.recording());
+    EXPECT_FALSE(rig.capture.recording_by_keys());
     rig.capture.finish();
 
     ASSERT_EQ(dir.entries(), std::vector<std::string>{"vgapan-0001.gif"});
@@ -135,14 +136,14 @@ TEST(CaptureDisplay, CtrlAltF5TwiceGivesACompleteGifOfTheFramesBetween) {
         << text;
 }
 
-TEST(CaptureDisplay, ARecordingUnderWayIsCompletedWhenTheModeEndsOrAtTheEnd) {
+TEST(Capture, ARecordingUnderWayIsCompletedWhenTheModeEndsOrAtTheEnd) {
     test::TempDir dir;
     Rig rig(dir.path().string());
     rig.capture.mode_changed(mode_0d());
     rig.keys(HostKey::ToggleRecording);
     for (int id = 1; id <= 5; ++id) rig.show(id);
     rig.capture.mode_changed(pc::ModeInfo{}); // back to text: the recording ends
-    EXPECT_FALSE(rig.capture.recording());
+    EXPECT_FALSE(rig.capture.recording_by_keys());
     rig.capture.mode_changed(mode_0d());
     rig.keys(HostKey::ToggleRecording);
     for (int id = 6; id <= 9; ++id) rig.show(id);
@@ -158,7 +159,7 @@ TEST(CaptureDisplay, ARecordingUnderWayIsCompletedWhenTheModeEndsOrAtTheEnd) {
                 picture(9, 0).pixels);
 }
 
-TEST(CaptureDisplay, WithoutAPictureOrAPlaceToWriteItSaysSoAndTheDemoGoesOn) {
+TEST(Capture, WithoutAPictureOrAPlaceToWriteItSaysSoAndTheDemoGoesOn) {
     test::TempDir dir;
     std::filesystem::create_directory(dir.file("gone"));
     Rig rig(dir.file("gone"));
@@ -192,7 +193,7 @@ TEST(CaptureDisplay, WithoutAPictureOrAPlaceToWriteItSaysSoAndTheDemoGoesOn) {
     EXPECT_TRUE(dir.entries().empty());
 }
 
-TEST(CaptureDisplay, WithNoNumberAboveTheHighestNothingIsSavedAndTheMessageSaysWhy) {
+TEST(Capture, WithNoNumberAboveTheHighestNothingIsSavedAndTheMessageSaysWhy) {
     test::TempDir dir;
     for (const char* name : {"vgapan-18446744073709551615.png", "vgapan-18446744073709551615.gif"})
         std::ofstream(dir.file(name)) << "";
@@ -223,7 +224,7 @@ TEST(CaptureDisplay, WithNoNumberAboveTheHighestNothingIsSavedAndTheMessageSaysW
     EXPECT_EQ(dir.entries().size(), 2u) << "no vgapan-0000 and no temporary";
 }
 
-TEST(CaptureDisplay, KeysFromOtherThreadsWhileFramesComeAreAllServed) {
+TEST(Capture, KeysFromOtherThreadsWhileFramesComeAreAllServed) {
     test::TempDir dir;
     Rig rig(dir.path().string());
     rig.capture.mode_changed(mode_0d());
@@ -237,6 +238,34 @@ TEST(CaptureDisplay, KeysFromOtherThreadsWhileFramesComeAreAllServed) {
     rig.capture.finish();
     EXPECT_EQ(dir.entries().size(), 10u);
     EXPECT_EQ(dir.entries().back(), "vgapan-0010.png");
+}
+
+TEST(Capture, RecordAndTheKeysCapturesGoThroughOneDecoratorAndOneWorker) {
+    test::TempDir dir;
+    Rig rig(dir.path().string(), dir.file("record.gif"));
+    rig.capture.mode_changed(mode_0d());
+    for (int id = 1; id <= 30; ++id) {
+        if (id == 5 || id == 20) rig.keys(HostKey::ToggleRecording);
+        if (id == 10) rig.keys(HostKey::SaveScreenshot);
+        rig.show(id);
+    }
+    rig.capture.finish();
+    std::string error;
+    EXPECT_EQ(rig.capture.record_outcome(error), host::Capture::RecordOutcome::Written) << error;
+
+    EXPECT_EQ(rig.shown.frames, 30) << "each frame reaches the back-end once";
+    EXPECT_EQ(rig.shown.mode_changes, 1);
+    EXPECT_EQ(dir.entries(),
+              (std::vector<std::string>{"record.gif", "vgapan-0001.gif", "vgapan-0001.png"}));
+    const auto record = test_gif::read_file(dir.file("record.gif"));
+    const auto keyed = test_gif::read_file(dir.file("vgapan-0001.gif"));
+    ASSERT_TRUE(record && keyed);
+    EXPECT_TRUE(record->pictures.front().pixels == picture(1, 0).pixels);
+    EXPECT_TRUE(record->pictures.back().pixels == picture(30, 0).pixels);
+    EXPECT_TRUE(keyed->pictures.front().pixels == picture(5, 0).pixels);
+    EXPECT_TRUE(keyed->pictures.back().pixels == picture(19, 0).pixels);
+    const std::string png = test::file_contents(dir.file("vgapan-0001.png"));
+    EXPECT_EQ(std::vector<unsigned char>(png.begin(), png.end()), png_of(10));
 }
 
 } // namespace

@@ -1,18 +1,18 @@
-// The images of a recording encoded and written on a thread of their own, so
-// that the thread that presents the frames never waits for giflib or the disk.
+// One recording's images encoded into its GIF file as jobs on the file
+// worker: the frames' thread hands over whole frames of colour indices and
+// never waits for giflib or the disk unless it asks to.
 #pragma once
 
-#include "host/files/gif_recorder_writer.h"
+#include "host/files/file_worker.h"
+#include "host/files/gif_file.h"
 
 #include <chrono>
 #include <condition_variable>
 #include <cstdint>
-#include <deque>
 #include <functional>
+#include <memory>
 #include <mutex>
-#include <optional>
 #include <string>
-#include <thread>
 #include <vector>
 
 namespace host {
@@ -25,7 +25,7 @@ struct GifImage {
     int delay_cs = 0;
 };
 
-class GifEncoder {
+class GifEncoding {
 public:
     struct Result {
         bool written = false;
@@ -33,18 +33,18 @@ public:
         std::string error; // why it was not
         std::string note;  // the comment written in the file, if any
     };
-    // Called on the encoder's thread once the file is complete or has failed.
+    // Called on the worker's thread once the file is complete or has failed.
     using Done = std::function<void(const Result&)>;
 
     // The file is made with the first image; a numbered one is reserved
     // now, so that numbers follow the order recordings start in. At most
-    // `capacity` images wait.
-    GifEncoder(GifDestination destination, int width, int height, int scale, std::size_t capacity,
-               Done done = {});
-    // Waits for what is queued, as end() and result() would.
-    ~GifEncoder();
-    GifEncoder(const GifEncoder&) = delete;
-    GifEncoder& operator=(const GifEncoder&) = delete;
+    // `capacity` images wait for the worker.
+    GifEncoding(FileWorker& worker, GifDestination destination, int width, int height, int scale,
+                std::size_t capacity, Done done = {});
+    // Ends the file (as end() does) without waiting: the worker completes it.
+    ~GifEncoding();
+    GifEncoding(const GifEncoding&) = delete;
+    GifEncoding& operator=(const GifEncoding&) = delete;
 
     // Queues `image` (moved from) unless `capacity` images are waiting; with
     // `always`, whatever is waiting.
@@ -65,39 +65,17 @@ public:
 
     std::uint64_t images_written() const;
     std::uint64_t bytes_written() const;
-    std::chrono::nanoseconds busy() const; // the thread's time encoding and writing
+    std::chrono::nanoseconds busy() const; // the worker's time encoding and writing
 
 private:
-    void run();
-    void encode(GifImage& image);
+    // What the jobs share with the frames' thread; they hold it, so that the
+    // file is completed even when this object has gone.
+    struct Shared;
+    void post(GifImage image);
 
-    GifDestination destination_;
-    int width_;
-    int height_;
-    int scale_;
-    std::size_t capacity_;
-    Done done_;
-
-    mutable std::mutex mutex_;
-    std::condition_variable changed_;
-    std::deque<GifImage> queue_;
-    std::optional<std::string> end_comment_; // set by end()
-    bool failed_ = false;
-    bool finished_ = false;
-    std::uint64_t images_ = 0;
-    std::uint64_t bytes_ = 0;
-    std::chrono::nanoseconds busy_{0};
-
+    FileWorker& worker_;
+    std::shared_ptr<Shared> shared_;
     std::string intended_path_;
-
-    // The thread's own.
-    TemporaryFile reserved_;
-    GifFileWriter writer_;
-    std::vector<std::uint8_t> previous_; // the picture the images so far leave
-    pc::Palette16 previous_palette_{};
-    Result result_;
-
-    std::thread thread_;
 };
 
 } // namespace host

@@ -1,6 +1,6 @@
 // --record: the GIF sampled from the presented frames every 20 ms of
 // emulated time, read back with giflib; a file that is complete or absent.
-#include "host/files/gif_recorder.h"
+#include "host/files/capture.h"
 #include "support/gif_reader.h"
 #include "support/temp_dir.h"
 
@@ -11,6 +11,7 @@
 #include <csignal>
 #include <fcntl.h>
 #include <filesystem>
+#include <poll.h>
 #include <random>
 #include <sys/resource.h>
 #include <sys/stat.h>
@@ -19,7 +20,7 @@
 
 namespace {
 
-using host::GifRecorder;
+using Outcome = host::Capture::RecordOutcome;
 using test::VGA_COLOURS;
 using test_frames::CountingDisplay;
 using test_frames::FIRST_TICKS;
@@ -28,9 +29,15 @@ using test_frames::mode_0d;
 using test_frames::picture;
 using namespace std::chrono_literals;
 
-// The recorder waits for its encoder, so that every sample is kept however
+// The recording waits for its encoder, so that every sample is kept however
 // fast the frames come (as on the virtual clock).
 constexpr bool WAIT = true;
+
+// --record=path at `scale`, in front of `shown`; no host keys.
+host::Capture recorder(const std::string& path, int scale, bool wait, pc::Display& shown) {
+    return host::Capture({{}, path, scale, wait},
+                         std::make_shared<host::CaptureRequests>(host::CaptureReport{}), shown);
+}
 
 std::vector<std::array<unsigned char, 3>> as_table(const pc::Palette16& p) {
     std::vector<std::array<unsigned char, 3>> out;
@@ -82,31 +89,52 @@ void expect_animation(const test_gif::Animation& a, const std::vector<Expected>&
     }
 }
 
-// Presents frames `ids` at the frame rate of mode 0Dh (or at `ticks`).
-void present_all(GifRecorder& r, const std::vector<int>& ids, std::vector<std::uint64_t>& ticks) {
-    static const pc::VideoMemory memory{};
+// Frames `ids` at the frame rate of mode 0Dh (or at `ticks`), numbered from 1.
+std::vector<pc::Frame> frames_of(const std::vector<int>& ids, std::vector<std::uint64_t>& ticks) {
     if (ticks.empty())
         for (std::size_t i = 0; i < ids.size(); ++i) ticks.push_back(FIRST_TICKS + i * FRAME_TICKS);
-    r.mode_changed(mode_0d());
+    std::vector<pc::Frame> frames;
     for (std::size_t i = 0; i < ids.size(); ++i) {
-        pc::Frame f = picture(ids[i], ticks[i]);
-        f.number = i + 1;
-        r.present(f, memory);
+        frames.push_back(picture(ids[i], ticks[i]));
+        frames.back().number = i + 1;
     }
+    return frames;
 }
 
-TEST(GifRecorder, SamplesTheNewestFrameEvery20MsOfEmulatedTime) {
+// Mode 0Dh set, then `frames` presented.
+void present_all(host::Capture& r, const std::vector<pc::Frame>& frames) {
+    static const pc::VideoMemory memory{};
+    r.mode_changed(mode_0d());
+    for (const pc::Frame& f : frames) r.present(f, memory);
+}
+
+void present_all(host::Capture& r, const std::vector<int>& ids, std::vector<std::uint64_t>& ticks) {
+    present_all(r, frames_of(ids, ticks));
+}
+
+// --record of `frames` at `scale`, waiting for the encoder, read back.
+std::optional<test_gif::Animation> recorded(const std::vector<pc::Frame>& frames, int scale = 1) {
+    test::TempDir dir;
+    CountingDisplay shown;
+    host::Capture r = recorder(dir.file("r.gif"), scale, WAIT, shown);
+    present_all(r, frames);
+    std::string error;
+    EXPECT_EQ(r.record_outcome(error), Outcome::Written) << error;
+    return test_gif::read_file(dir.file("r.gif"));
+}
+
+TEST(RecordOption, SamplesTheNewestFrameEvery20MsOfEmulatedTime) {
     test::TempDir dir;
     CountingDisplay shown;
     std::vector<int> ids;
     for (int i = 0; i < 50; ++i) ids.push_back(i * 3); // every frame a new picture
     std::vector<std::uint64_t> ticks;
     {
-        GifRecorder r({dir.file("a.gif"), 1, WAIT}, shown);
+        host::Capture r = recorder(dir.file("a.gif"), 1, WAIT, shown);
         present_all(r, ids, ticks);
         std::string error;
-        ASSERT_EQ(r.finish(error), GifRecorder::Outcome::Written) << error;
-        EXPECT_EQ(r.statistics().images, expected_images(ticks, ids).size());
+        ASSERT_EQ(r.record_outcome(error), Outcome::Written) << error;
+        EXPECT_EQ(r.record_statistics().images, expected_images(ticks, ids).size());
     }
     // The display behind saw every frame, untouched.
     EXPECT_EQ(shown.frames, 50);
@@ -127,17 +155,11 @@ TEST(GifRecorder, SamplesTheNewestFrameEvery20MsOfEmulatedTime) {
     EXPECT_EQ(dir.entries(), std::vector<std::string>{"a.gif"});
 }
 
-TEST(GifRecorder, EqualSamplesInARowBecomeOneLongerImage) {
-    test::TempDir dir;
-    CountingDisplay shown;
+TEST(RecordOption, EqualSamplesInARowBecomeOneLongerImage) {
     std::vector<int> ids;
     for (int i = 0; i < 100; ++i) ids.push_back(i / 25); // a new picture every 25 frames
     std::vector<std::uint64_t> ticks;
-    GifRecorder r({dir.file("b.gif"), 1, WAIT}, shown);
-    present_all(r, ids, ticks);
-    std::string error;
-    ASSERT_EQ(r.finish(error), GifRecorder::Outcome::Written) << error;
-    const auto a = test_gif::read_file(dir.file("b.gif"));
+    const auto a = recorded(frames_of(ids, ticks));
     ASSERT_TRUE(a);
     const auto expected = expected_images(ticks, ids);
     EXPECT_EQ(expected.size(), 4u);
@@ -149,17 +171,11 @@ TEST(GifRecorder, EqualSamplesInARowBecomeOneLongerImage) {
     }
 }
 
-TEST(GifRecorder, LongStillsAreSplitAtTheLongestGifDelay) {
-    test::TempDir dir;
-    CountingDisplay shown;
+TEST(RecordOption, LongStillsAreSplitAtTheLongestGifDelay) {
     // A second frame 11 minutes after the first: 33,000 samples of the first.
     const std::vector<int> ids = {1, 2};
     std::vector<std::uint64_t> ticks = {FIRST_TICKS, FIRST_TICKS + 660 * pc::TICKS_PER_SECOND};
-    GifRecorder r({dir.file("c.gif"), 1, WAIT}, shown);
-    present_all(r, ids, ticks);
-    std::string error;
-    ASSERT_EQ(r.finish(error), GifRecorder::Outcome::Written) << error;
-    const auto a = test_gif::read_file(dir.file("c.gif"));
+    const auto a = recorded(frames_of(ids, ticks));
     ASSERT_TRUE(a);
     ASSERT_EQ(a->pictures.size(), 3u);
     EXPECT_EQ(a->pictures[0].delay_cs, 65534);
@@ -168,38 +184,26 @@ TEST(GifRecorder, LongStillsAreSplitAtTheLongestGifDelay) {
     EXPECT_EQ(a->pictures[1].pixels, a->pictures[0].pixels);
 }
 
-TEST(GifRecorder, ScaleEnlargesEachPixel) {
-    test::TempDir dir;
-    CountingDisplay shown;
+TEST(RecordOption, ScaleEnlargesEachPixel) {
     const std::vector<int> ids = {0, 7, 30, 31};
     std::vector<std::uint64_t> ticks;
-    GifRecorder r({dir.file("d.gif"), 3, WAIT}, shown);
-    present_all(r, ids, ticks);
-    std::string error;
-    ASSERT_EQ(r.finish(error), GifRecorder::Outcome::Written) << error;
-    const auto a = test_gif::read_file(dir.file("d.gif"));
+    const auto a = recorded(frames_of(ids, ticks), 3);
     ASSERT_TRUE(a);
     EXPECT_EQ(a->width, 960);
     EXPECT_EQ(a->height, 600);
     expect_animation(*a, expected_images(ticks, ids), 3);
 }
 
-TEST(GifRecorder, APaletteChangeGoesInAsTheImagesOwnColours) {
-    test::TempDir dir;
-    CountingDisplay shown;
-    GifRecorder r({dir.file("e.gif"), 1, WAIT}, shown);
-    r.mode_changed(mode_0d());
-    const pc::VideoMemory memory{};
+TEST(RecordOption, APaletteChangeGoesInAsTheImagesOwnColours) {
     pc::Palette16 changed = VGA_COLOURS;
     changed[8] = {0x12, 0x34, 0x56};
+    std::vector<pc::Frame> frames;
     for (int i = 0; i < 6; ++i) {
-        pc::Frame f = picture(5, FIRST_TICKS + static_cast<std::uint64_t>(i) * host::SAMPLE_TICKS);
-        if (i >= 3) f.palette = changed;
-        r.present(f, memory);
+        frames.push_back(
+            picture(5, FIRST_TICKS + static_cast<std::uint64_t>(i) * host::SAMPLE_TICKS));
+        if (i >= 3) frames.back().palette = changed;
     }
-    std::string error;
-    ASSERT_EQ(r.finish(error), GifRecorder::Outcome::Written) << error;
-    const auto a = test_gif::read_file(dir.file("e.gif"));
+    const auto a = recorded(frames);
     ASSERT_TRUE(a);
     ASSERT_EQ(a->pictures.size(), 2u);
     EXPECT_EQ(a->pictures[0].palette, as_table(VGA_COLOURS));
@@ -210,23 +214,16 @@ TEST(GifRecorder, APaletteChangeGoesInAsTheImagesOwnColours) {
     EXPECT_EQ(a->pictures[0].delay_cs, 6);
 }
 
-TEST(GifRecorder, FramesOfAnotherSizeAreCutOrFilledOutToTheFirst) {
+TEST(RecordOption, FramesOfAnotherSizeAreCutOrFilledOutToTheFirst) {
     // A program that reprograms the CRTC changes the visible size; the GIF
     // keeps the first size, the picture at its top left.
-    test::TempDir dir;
-    CountingDisplay shown;
-    GifRecorder r({dir.file("s.gif"), 1, WAIT}, shown);
-    r.mode_changed(mode_0d());
-    const pc::VideoMemory memory{};
-    const pc::Frame frames[] = {picture(5, 0), picture(40, 0, 160, 100), picture(70, 0, 400, 240)};
+    const pc::Frame shapes[] = {picture(5, 0), picture(40, 0, 160, 100), picture(70, 0, 400, 240)};
+    std::vector<pc::Frame> frames;
     for (int i = 0; i < 9; ++i) {
-        pc::Frame f = frames[i / 3];
-        f.ticks = FIRST_TICKS + static_cast<std::uint64_t>(i) * host::SAMPLE_TICKS;
-        r.present(f, memory);
+        frames.push_back(shapes[i / 3]);
+        frames.back().ticks = FIRST_TICKS + static_cast<std::uint64_t>(i) * host::SAMPLE_TICKS;
     }
-    std::string error;
-    ASSERT_EQ(r.finish(error), GifRecorder::Outcome::Written) << error;
-    const auto a = test_gif::read_file(dir.file("s.gif"));
+    const auto a = recorded(frames);
     ASSERT_TRUE(a);
     ASSERT_EQ(a->width, 320);
     ASSERT_EQ(a->height, 200);
@@ -238,7 +235,7 @@ TEST(GifRecorder, FramesOfAnotherSizeAreCutOrFilledOutToTheFirst) {
             for (int x = 0; x < p.width; ++x)
                 canvas[static_cast<std::size_t>((p.top + y) * 320 + p.left + x)] =
                     p.pixels[static_cast<std::size_t>(y * p.width + x)];
-        const pc::Frame& f = frames[i];
+        const pc::Frame& f = shapes[i];
         for (int y = 0; y < 200; ++y)
             for (int x = 0; x < 320; ++x) {
                 const unsigned char want = x < f.width && y < f.height
@@ -250,10 +247,10 @@ TEST(GifRecorder, FramesOfAnotherSizeAreCutOrFilledOutToTheFirst) {
     }
 }
 
-TEST(GifRecorder, OnlyTheFirstGraphicsModeIsRecorded) {
+TEST(RecordOption, OnlyTheFirstGraphicsModeIsRecorded) {
     test::TempDir dir;
     CountingDisplay shown;
-    GifRecorder r({dir.file("f.gif"), 1, WAIT}, shown);
+    host::Capture r = recorder(dir.file("f.gif"), 1, WAIT, shown);
     std::vector<std::uint64_t> ticks;
     present_all(r, {1, 2, 3}, ticks);
     pc::ModeInfo text;
@@ -262,37 +259,37 @@ TEST(GifRecorder, OnlyTheFirstGraphicsModeIsRecorded) {
     const pc::VideoMemory memory{};
     r.present(picture(99, ticks.back() + FRAME_TICKS, 640, 480), memory);
     std::string error;
-    ASSERT_EQ(r.finish(error), GifRecorder::Outcome::Written) << error;
+    ASSERT_EQ(r.record_outcome(error), Outcome::Written) << error;
     EXPECT_EQ(shown.frames, 4);
     const auto a = test_gif::read_file(dir.file("f.gif"));
     ASSERT_TRUE(a);
     EXPECT_EQ(a->width, 320);
     expect_animation(*a, expected_images(ticks, {1, 2, 3}));
     // Finishing again changes nothing.
-    EXPECT_EQ(r.finish(error), GifRecorder::Outcome::Written);
+    EXPECT_EQ(r.record_outcome(error), Outcome::Written);
 }
 
-TEST(GifRecorder, WithoutFramesNothingIsWritten) {
+TEST(RecordOption, WithoutFramesNothingIsWritten) {
     test::TempDir dir;
     CountingDisplay shown;
-    GifRecorder r({dir.file("g.gif"), 1, WAIT}, shown);
+    host::Capture r = recorder(dir.file("g.gif"), 1, WAIT, shown);
     std::string error;
-    EXPECT_EQ(r.finish(error), GifRecorder::Outcome::NothingRecorded);
+    EXPECT_EQ(r.record_outcome(error), Outcome::NothingRecorded);
     EXPECT_TRUE(dir.entries().empty());
 }
 
-TEST(GifRecorder, TheFileAppearsWholeAndReplacesTheOldOneOnlyAtTheEnd) {
+TEST(RecordOption, TheFileAppearsWholeAndReplacesTheOldOneOnlyAtTheEnd) {
     test::TempDir dir;
     const std::string path = dir.file("h.gif");
     { std::ofstream(path) << "old"; }
     ::chmod(path.c_str(), 0640);
     CountingDisplay shown;
     {
-        GifRecorder r({path, 1, WAIT}, shown);
+        host::Capture r = recorder(path, 1, WAIT, shown);
         std::vector<std::uint64_t> ticks;
         present_all(r, {1, 2, 3, 4, 5, 6}, ticks);
         // While recording: the old file as it was, and a hidden temporary
-        // (made by the encoder's thread with the first image).
+        // (made by the file worker with the first image).
         for (int i = 0; i < 500 && dir.entries().size() < 2; ++i) std::this_thread::sleep_for(10ms);
         EXPECT_EQ(test::file_contents(path), "old");
         EXPECT_EQ(dir.entries().size(), 2u);
@@ -305,18 +302,18 @@ TEST(GifRecorder, TheFileAppearsWholeAndReplacesTheOldOneOnlyAtTheEnd) {
     EXPECT_EQ(st.st_mode & 0777, 0640u);
 }
 
-TEST(GifRecorder, ADirectoryMovedDuringTheRecordingGetsTheFileAndNoTemporary) {
+TEST(RecordOption, ADirectoryMovedDuringTheRecordingGetsTheFileAndNoTemporary) {
     test::TempDir dir;
     std::filesystem::create_directory(dir.file("out"));
     CountingDisplay shown;
-    GifRecorder r({dir.file("out/m.gif"), 1, WAIT}, shown);
+    host::Capture r = recorder(dir.file("out/m.gif"), 1, WAIT, shown);
     std::vector<std::uint64_t> ticks;
     present_all(r, {1, 2, 3, 4, 5, 6}, ticks);
     for (int i = 0; i < 500 && std::filesystem::is_empty(dir.file("out")); ++i)
         std::this_thread::sleep_for(10ms);
     std::filesystem::rename(dir.file("out"), dir.file("moved"));
     std::string error;
-    ASSERT_EQ(r.finish(error), GifRecorder::Outcome::Written) << error;
+    ASSERT_EQ(r.record_outcome(error), Outcome::Written) << error;
     EXPECT_EQ(dir.entries(), std::vector<std::string>{"moved"});
     std::vector<std::string> moved;
     for (const auto& e : std::filesystem::directory_iterator(dir.file("moved")))
@@ -325,21 +322,21 @@ TEST(GifRecorder, ADirectoryMovedDuringTheRecordingGetsTheFileAndNoTemporary) {
     EXPECT_TRUE(test_gif::read_file(dir.file("moved/m.gif")));
 }
 
-TEST(GifRecorder, AFileThatCannotBeMadeIsReportedAndTheDisplayGoesOn) {
+TEST(RecordOption, AFileThatCannotBeMadeIsReportedAndTheDisplayGoesOn) {
     test::TempDir dir;
     CountingDisplay shown;
     const std::string path = dir.file("missing/i.gif");
-    GifRecorder r({path, 1, WAIT}, shown);
+    host::Capture r = recorder(path, 1, WAIT, shown);
     std::vector<std::uint64_t> ticks;
     present_all(r, {1, 2, 3}, ticks);
     EXPECT_EQ(shown.frames, 3);
     std::string error;
-    EXPECT_EQ(r.finish(error), GifRecorder::Outcome::Failed);
+    EXPECT_EQ(r.record_outcome(error), Outcome::Failed);
     EXPECT_NE(error.find(path), std::string::npos) << error;
     EXPECT_NE(error.find("does not exist"), std::string::npos) << error;
 }
 
-TEST(GifRecorder, AWriteErrorRemovesTheTemporaryAndIsReported) {
+TEST(RecordOption, AWriteErrorRemovesTheTemporaryAndIsReported) {
     // A file size limit stands in for a full disk: writes past it fail.
     test::TempDir dir;
     rlimit saved{};
@@ -350,7 +347,7 @@ TEST(GifRecorder, AWriteErrorRemovesTheTemporaryAndIsReported) {
     ASSERT_EQ(::setrlimit(RLIMIT_FSIZE, &small), 0);
 
     CountingDisplay shown;
-    GifRecorder r({dir.file("j.gif"), 1, WAIT}, shown);
+    host::Capture r = recorder(dir.file("j.gif"), 1, WAIT, shown);
     r.mode_changed(mode_0d());
     std::mt19937 random(3);
     const pc::VideoMemory memory{};
@@ -360,17 +357,17 @@ TEST(GifRecorder, AWriteErrorRemovesTheTemporaryAndIsReported) {
         r.present(f, memory);
     }
     std::string error;
-    const auto outcome = r.finish(error);
+    const auto outcome = r.record_outcome(error);
     ::setrlimit(RLIMIT_FSIZE, &saved);
     std::signal(SIGXFSZ, previous);
 
-    EXPECT_EQ(outcome, GifRecorder::Outcome::Failed);
+    EXPECT_EQ(outcome, Outcome::Failed);
     EXPECT_NE(error.find("File too large"), std::string::npos) << error;
     EXPECT_TRUE(dir.entries().empty());
     EXPECT_EQ(shown.frames, 20);
 }
 
-TEST(GifRecorder, AnEncoderThatFallsBehindCostsPicturesNotTime) {
+TEST(RecordOption, AnEncoderThatFallsBehindCostsPicturesNotTime) {
     // The encoder writes into a pipe nobody reads yet: it soon blocks, its
     // queue fills, and the frames must still pass at once. Pictures are
     // then left out, the one before each gap shown for its time, and the
@@ -381,7 +378,7 @@ TEST(GifRecorder, AnEncoderThatFallsBehindCostsPicturesNotTime) {
     const int reader = ::open(fifo.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
     ASSERT_GE(reader, 0);
     CountingDisplay shown;
-    GifRecorder r({fifo, 8, !WAIT}, shown);
+    host::Capture r = recorder(fifo, 8, !WAIT, shown);
     std::vector<int> ids(400);
     for (std::size_t i = 0; i < ids.size(); ++i) ids[i] = static_cast<int>(i * 7 % 300);
     std::vector<std::uint64_t> ticks;
@@ -390,18 +387,28 @@ TEST(GifRecorder, AnEncoderThatFallsBehindCostsPicturesNotTime) {
 
     std::string bytes;
     std::thread drain([&] {
-        ::fcntl(reader, F_SETFL, 0);
         char buffer[65536];
+        // The worker opens the FIFO with the first image, which may come
+        // after this starts: until bytes have come, an end of file only
+        // means that no writer is there yet.
+        const auto give_up = std::chrono::steady_clock::now() + 20s;
+        while (bytes.empty() && std::chrono::steady_clock::now() < give_up) {
+            pollfd ready{reader, POLLIN, 0};
+            ::poll(&ready, 1, 100);
+            if (const ssize_t n = ::read(reader, buffer, sizeof buffer); n > 0)
+                bytes.append(buffer, static_cast<std::size_t>(n));
+        }
+        ::fcntl(reader, F_SETFL, 0);
         for (ssize_t n; (n = ::read(reader, buffer, sizeof buffer)) > 0;)
             bytes.append(buffer, static_cast<std::size_t>(n));
     });
     std::string error;
-    const auto outcome = r.finish(error);
+    const auto outcome = r.record_outcome(error);
     drain.join();
     ::close(reader);
-    ASSERT_EQ(outcome, GifRecorder::Outcome::Written) << error;
+    ASSERT_EQ(outcome, Outcome::Written) << error;
 
-    const auto stats = r.statistics();
+    const auto stats = r.record_statistics();
     EXPECT_GT(stats.dropped, 0u);
     const std::string copy = dir.file("copy.gif");
     std::ofstream(copy, std::ios::binary) << bytes;
@@ -424,17 +431,6 @@ TEST(GifRecorder, AnEncoderThatFallsBehindCostsPicturesNotTime) {
         a->comments[0].find(std::to_string(stats.dropped) + " of " + std::to_string(stats.samples)),
         std::string::npos)
         << a->comments[0];
-}
-
-TEST(GifRecorder, ChangedRectangleBoundsEveryDifference) {
-    const int w = 16, h = 8;
-    std::vector<std::uint8_t> a(static_cast<std::size_t>(w * h), 0), b = a;
-    EXPECT_EQ(host::changed_rect(a, b, w, h).w, 0);
-    b[static_cast<std::size_t>(2 * w + 5)] = 1;
-    EXPECT_EQ(host::changed_rect(a, b, w, h), (host::PixelRect{5, 2, 1, 1}));
-    b[static_cast<std::size_t>(6 * w + 1)] = 3;
-    b[static_cast<std::size_t>(4 * w + 15)] = 3;
-    EXPECT_EQ(host::changed_rect(a, b, w, h), (host::PixelRect{1, 2, 15, 5}));
 }
 
 } // namespace

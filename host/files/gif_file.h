@@ -31,12 +31,12 @@ struct GifDestination {
 inline constexpr const char* NUMBERED_PREFIX = "vgapan-";
 inline constexpr const char* NUMBERED_SUFFIX = ".gif";
 
-class GifFileWriter {
+class GifFile {
 public:
-    GifFileWriter() = default;
-    ~GifFileWriter();
-    GifFileWriter(const GifFileWriter&) = delete;
-    GifFileWriter& operator=(const GifFileWriter&) = delete;
+    GifFile() = default;
+    ~GifFile();
+    GifFile(const GifFile&) = delete;
+    GifFile& operator=(const GifFile&) = delete;
 
     // Starts the file: GIF89a, a logical screen of `width` × `height` frame
     // pixels each enlarged `scale` times, `palette` as the global colour

@@ -1,9 +1,10 @@
 // One recording: the presented frames sampled every 20 ms of emulated time,
-// equal samples in a row joined into one image, the images handed to an
-// encoder thread. The frames' thread only copies and compares.
+// equal samples in a row joined into one image, the images handed to its
+// GIF encoding on the file worker. The frames' thread only copies and
+// compares.
 #pragma once
 
-#include "host/files/gif_encoder.h"
+#include "host/files/gif_encoding.h"
 #include "pc/clock.h"
 #include "pc/frame.h"
 
@@ -20,9 +21,9 @@ inline constexpr int SAMPLE_CS = 2;
 inline constexpr std::uint64_t SAMPLE_TICKS = pc::TICKS_PER_SECOND * SAMPLE_CS / 100;
 static_assert(pc::TICKS_PER_SECOND * SAMPLE_CS % 100 == 0);
 
-// Images waiting for the encoder: enough for a burst of a few hundred
+// Images of a recording waiting for the worker: enough for a burst of a few hundred
 // milliseconds, few enough to keep memory small (300 KB each in mode 12h).
-inline constexpr std::size_t ENCODER_QUEUE = 8;
+inline constexpr std::size_t IMAGES_WAITING = 8;
 
 struct RecordingConfig {
     GifDestination destination;
@@ -33,25 +34,27 @@ struct RecordingConfig {
     bool wait_for_encoder = false;
 };
 
-class GifRecording {
+class Recording {
 public:
     // The first frame sets the picture's size and the start of the sampling.
-    GifRecording(RecordingConfig config, const pc::Frame& first, GifEncoder::Done done = {});
-    ~GifRecording();
-    GifRecording(const GifRecording&) = delete;
-    GifRecording& operator=(const GifRecording&) = delete;
+    Recording(FileWorker& worker, RecordingConfig config, const pc::Frame& first,
+              GifEncoding::Done done = {});
+    // Ends the recording (as end() does); the worker completes the file.
+    ~Recording();
+    Recording(const Recording&) = delete;
+    Recording& operator=(const Recording&) = delete;
 
     // A frame presented after the first (the first included).
     void add(const pc::Frame& frame);
 
     // The last frame presented goes in as the last image and the file is
-    // completed on the encoder's thread; does not wait.
+    // completed on the worker's thread; does not wait.
     void end();
     // Waits for the end; the encoder's result.
-    const GifEncoder::Result& result();
-    bool failed() const { return encoder_.failed(); }
-    bool done() const { return encoder_.done(); }
-    const std::string& intended_path() const { return encoder_.intended_path(); }
+    const GifEncoding::Result& result();
+    bool failed() const { return encoding_.failed(); }
+    bool done() const { return encoding_.done(); }
+    const std::string& intended_path() const { return encoding_.intended_path(); }
 
     struct Statistics {
         std::uint64_t samples = 0; // 20 ms points of emulated time
@@ -59,7 +62,7 @@ public:
         std::uint64_t dropped = 0; // samples left out while the encoder was behind
         std::uint64_t bytes = 0;   // written so far
         std::chrono::nanoseconds frames_thread{0}; // the presenting thread's time here
-        std::chrono::nanoseconds encoder{0};       // the encoder thread's
+        std::chrono::nanoseconds encoder{0};       // the worker's, on this recording
     };
     Statistics statistics() const;
 
@@ -76,7 +79,7 @@ private:
     int width_;
     int height_;
     std::uint64_t next_sample_;
-    GifEncoder encoder_;
+    GifEncoding encoding_;
 
     pc::Frame held_; // the newest presented frame
     bool has_held_ = false;
