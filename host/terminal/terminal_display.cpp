@@ -7,10 +7,6 @@
 namespace host {
 namespace {
 
-// Ends a kitty image's command (an APC string, which CAN may not end) cut
-// off half way: sent before the leave sequence where kitty images are drawn.
-constexpr char END_STRING[] = "\x1b\\";
-
 // Checked this often for a resize when no frame comes.
 constexpr auto RESIZE_CHECK = std::chrono::milliseconds(100);
 
@@ -28,7 +24,7 @@ TerminalDisplay::TerminalDisplay(const TerminalDisplayConfig& config)
       graphics_(config.graphics), answer_timeout_(config.answer_timeout),
       answer_limit_(config.answer_limit),
       period_(std::chrono::nanoseconds(1'000'000'000LL / std::max(config.frames_per_second, 1))),
-      encoder_(depth_), screen_(config.fd, [this] { release(); }) {}
+      screen_(config.fd, [this] { release(); }) {}
 
 TerminalDisplay::~TerminalDisplay() {
     release();
@@ -72,10 +68,13 @@ void TerminalDisplay::choose_graphics() {
 
 void TerminalDisplay::start() {
     choose_graphics();
+    if (!encoder_)
+        encoder_ =
+            make_frame_encoder(graphics_, depth_, {answers_.cell_width, answers_.cell_height});
     if (!active_.load()) {
         // A signal may cut any write off: with kitty images, one inside a
         // string.
-        if (!screen_.take(graphics_ == TerminalGraphics::Kitty ? END_STRING : "")) return;
+        if (!screen_.take(encoder_->cut_off_end())) return;
     } else if (!screen_.clear()) {
         return;
     }
@@ -85,12 +84,8 @@ void TerminalDisplay::start() {
         has_pending_ = false;
     }
     has_current_ = false;
-    sampler_.reset();
-    if (graphics_ == TerminalGraphics::Sixel || graphics_ == TerminalGraphics::Kitty) {
-        if (!pixels_) pixels_.emplace(graphics_);
-        pixels_->invalidate();
-    }
-    encoder_.invalidate();
+    has_size_ = false;
+    encoder_->invalidate();
     write_failed_ = false;
     cut_off_ = false;
     next_due_ns_.store(0);
@@ -115,14 +110,9 @@ void TerminalDisplay::release() {
     if (!active_.load()) return;
     stop_drawing();
     active_.store(false);
-    // The image goes with the alternate screen in every kitty-protocol
-    // terminal; deleted here as well, so that none is left behind in one
-    // that keeps it.
     std::string farewell;
-    if (graphics_ == TerminalGraphics::Kitty) {
-        if (cut_off_) farewell += END_STRING;
-        farewell += KITTY_DELETE;
-    }
+    if (cut_off_) farewell += encoder_->cut_off_end();
+    farewell += encoder_->farewell();
     screen_.leave(farewell);
 }
 
@@ -165,40 +155,22 @@ void TerminalDisplay::draw_loop() {
 
 void TerminalDisplay::draw(const pc::Frame& frame, bool relayout) {
     out_.clear();
-    if (pixels_) {
-        if (relayout || !pixels_->valid()) {
-            size_ = screen_.size();
-            pixels_->invalidate();
-        }
-        const CellPixels cell = cell_pixels(size_, {answers_.cell_width, answers_.cell_height});
-        pixels_->encode(frame, size_, cell, out_);
-        finish_draw(pixels_->last_was_full());
-        return;
+    if (relayout || !has_size_) {
+        size_ = screen_.size();
+        has_size_ = true;
     }
-    if (relayout || !sampler_ || sampler_->frame_width() != frame.width ||
-        sampler_->frame_height() != frame.height) {
-        const TerminalSize size = screen_.size();
-        const PictureLayout layout =
-            fit_picture(size, MONITOR_ASPECT, cells_for_frame(frame.width, frame.height));
-        if (!sampler_ || size != size_ || layout != sampler_->layout() ||
-            sampler_->frame_width() != frame.width || sampler_->frame_height() != frame.height) {
-            size_ = size;
-            sampler_.emplace(frame.width, frame.height, layout);
-        }
-        // After a resize the terminal may have moved or dropped what it showed.
-        if (relayout) encoder_.invalidate();
-    }
-    sampler_->render(frame, depth_, grid_);
-    encoder_.encode(grid_, sampler_->layout(), size_.columns, out_);
-    finish_draw(encoder_.last_was_full());
+    // After a resize the terminal may have moved or dropped what it showed.
+    if (relayout) encoder_->invalidate();
+    encoder_->encode(frame, size_, out_);
+    finish_draw(encoder_->last_was_full());
 }
 
 void TerminalDisplay::finish_draw(bool full) {
     if (out_.empty()) return;
     if (!screen_.send(out_)) {
         // Cut off: whatever the terminal shows now, the next draw is whole.
-        encoder_.invalidate();
-        if (pixels_) pixels_->invalidate();
+        encoder_->invalidate();
+        has_size_ = false;
         cut_off_ = true;
         // The terminal is gone or refuses output: stop drawing rather than
         // fail on every frame. Refused while the process stops, or given up

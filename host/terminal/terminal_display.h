@@ -1,14 +1,13 @@
 // The terminal back-end: the host terminal shows the emulated display while a
-// graphics mode is set, in half-block cells, and is given back as it was at
-// the return to text mode or whenever the program ends.
+// graphics mode is set, in half-block cells or sixel or kitty images, and is
+// given back as it was at the return to text mode or whenever the program
+// ends.
 #pragma once
 
 #include "host/app/backend.h"
-#include "host/terminal/cells.h"
 #include "host/terminal/colour.h"
+#include "host/terminal/frame_encoder.h"
 #include "host/terminal/layout.h"
-#include "host/terminal/pixel_screen.h"
-#include "host/terminal/screen.h"
 #include "host/terminal/terminal_answers.h"
 #include "host/terminal/terminal_screen.h"
 #include "pc/display.h"
@@ -127,11 +126,12 @@ private:
     pc::Frame current_;
     bool has_current_ = false;
     TerminalSize size_;
-    std::optional<PixelScreen> pixels_; // true pixels, where chosen
-    std::optional<CellSampler> sampler_;
-    ScreenEncoder encoder_;
-    CellGrid grid_;
+    bool has_size_ = false;
     std::string out_;
+
+    // Half blocks, sixel or kitty: made at the first graphics mode, once
+    // the way to draw is chosen.
+    std::unique_ptr<FrameEncoder> encoder_;
 
     mutable std::mutex statistics_mutex_;
     Statistics statistics_;

@@ -80,9 +80,10 @@ bool TerminalScreen::take(std::string_view cut_off_end) {
     std::lock_guard lock(held_mutex_);
     held_.clear();
     const std::size_t prefix = std::min(cut_off_end.size(), PREFIX_CAPACITY);
-    std::memcpy(restore_, cut_off_end.data(), prefix);
+    if (prefix > 0) std::memcpy(restore_, cut_off_end.data(), prefix);
     std::memcpy(restore_ + prefix, LEAVE_SEQUENCE, sizeof LEAVE_SEQUENCE - 1);
     restore_size_ = prefix + sizeof LEAVE_SEQUENCE - 1;
+    restore_leave_size_ = restore_size_;
     // The host's restore reaches this screen through `give_back_`: the owner
     // stops drawing before the screen is left.
     TerminalMode::set_screen_restore(
@@ -131,7 +132,7 @@ bool TerminalScreen::hold(int fd, std::string_view text) {
     if (!taken_.load() || !same_terminal(fd_, fd)) return false;
     held_.append(text);
     // Longer bytes for a signal handler; the ones before stay valid.
-    const std::size_t room = sizeof restore_ - restore_size_;
+    const std::size_t room = restore_leave_size_ + HELD_CAPACITY - restore_size_;
     if (room > 0 && !text.empty()) {
         const std::size_t n = std::min(room, text.size());
         std::memcpy(restore_ + restore_size_, text.data(), n);

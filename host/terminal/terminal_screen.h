@@ -98,6 +98,7 @@ private:
     // with the terminal mode while the screen is taken.
     char restore_[PREFIX_CAPACITY + SEQUENCE_CAPACITY + HELD_CAPACITY] = {};
     std::size_t restore_size_ = 0;
+    std::size_t restore_leave_size_ = 0; // without the held text
 };
 
 } // namespace host
