@@ -52,12 +52,12 @@ template <typename Encode> void encode_frames(benchmark::State& state, Encode en
 
 void BM_Sixel(benchmark::State& state) {
     host::SixelEncoder sixel;
-    encode_frames(state, [&](auto&&... a) { sixel.encode(a...); });
+    encode_frames(state, [&](auto&&... a) { sixel.encode_image(a...); });
 }
 
 void BM_Kitty(benchmark::State& state) {
     host::KittyEncoder kitty;
-    encode_frames(state, [&](auto&&... a) { kitty.encode(a...); });
+    encode_frames(state, [&](auto&&... a) { kitty.encode_image(a...); });
 }
 
 // The emulated refresh, as a benchmark of its own to set figures beside.

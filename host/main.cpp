@@ -44,9 +44,14 @@ std::unique_ptr<pc::Clock> make_clock(host::ClockKind kind) {
 // display shows the picture on the same terminal, it would be drawn over and
 // vanish with the alternate screen: it is held and written once the
 // terminal is given back. Elsewhere it is written at once, in one write.
-void report_now(const std::string& line) {
-    if (host::TerminalDisplay::hold_for_terminal(STDERR_FILENO, line)) return;
+void report_now(host::TerminalScreen* screen, const std::string& line) {
+    if (screen != nullptr && screen->hold(STDERR_FILENO, line)) return;
     host::write_all(STDERR_FILENO, line.data(), line.size());
+}
+
+host::TerminalScreen* terminal_screen(host::Backend& backend) {
+    auto* terminal = dynamic_cast<host::TerminalBackend*>(&backend);
+    return terminal ? &terminal->terminal_display().screen() : nullptr;
 }
 
 int run(const host::Options& options, host::Backend& backend,
@@ -60,7 +65,7 @@ int run(const host::Options& options, host::Backend& backend,
     // leaves pictures out when it falls behind); on the virtual clock
     // nothing is lost by waiting for it.
     const bool wait_for_encoder = clock_kind == host::ClockKind::Virtual;
-    host::StdoutOutput output(STDOUT_FILENO);
+    host::StdoutOutput output(STDOUT_FILENO, terminal_screen(backend));
     // --record and the host keys' captures sit between the machine and the
     // back-end's display.
     host::Capture capture(
@@ -153,7 +158,9 @@ int main(int argc, char** argv) {
     // The capture keys (Ctrl+F5, Ctrl+Shift+F5, Ctrl+Alt+F5) reach the
     // captures through this handler, from whichever thread reads them: the
     // window's, or the one that reads standard input.
-    const auto capture_requests = std::make_shared<host::CaptureRequests>(report_now);
+    host::TerminalScreen* screen = nullptr; // the terminal back-end's, once chosen
+    const auto capture_requests = std::make_shared<host::CaptureRequests>(
+        [&screen](const std::string& line) { report_now(screen, line); });
     const host::HostKeyHandler host_keys = host::capture_key_handler(capture_requests);
 
     host::BackendChoice choice =
@@ -163,6 +170,7 @@ int main(int argc, char** argv) {
         return host::EXIT_USAGE;
     }
     if (!choice.notice.empty()) std::cerr << "vgapan: " << choice.notice << '\n';
+    screen = terminal_screen(*choice.backend);
 
     // Whatever goes wrong, the terminal is put back (TerminalMode's destructor
     // runs while the exception unwinds out of run()).

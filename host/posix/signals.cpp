@@ -95,10 +95,41 @@ void on_stop_signal(int) {
     errno = saved_errno;
 }
 
+std::atomic<bool> terminal_resized{false};
+static_assert(std::atomic<bool>::is_always_lock_free);
+
+void on_window_change(int) {
+    terminal_resized.store(true);
+}
+
+void set_window_change_handler(void (*handler)(int)) {
+    struct sigaction action {};
+    sigemptyset(&action.sa_mask);
+    action.sa_flags = SA_RESTART;
+    action.sa_handler = handler;
+    ::sigaction(SIGWINCH, &action, nullptr);
+}
+
 } // namespace
 
 bool break_signal_received() noexcept {
     return break_signalled.load();
+}
+
+void watch_terminal_resizes() {
+    set_window_change_handler(on_window_change);
+}
+
+void stop_watching_terminal_resizes() {
+    set_window_change_handler(SIG_DFL);
+}
+
+bool terminal_resize_pending() noexcept {
+    return terminal_resized.load();
+}
+
+bool take_terminal_resize() noexcept {
+    return terminal_resized.exchange(false);
 }
 
 void install_signal_handlers() {

@@ -15,4 +15,11 @@ void install_signal_handlers();
 // then on its way out, and output that makes no progress is given up.
 bool break_signal_received() noexcept;
 
+// SIGWINCH, noted for whoever draws on the terminal while it is watched: the
+// handler only sets a flag, read and cleared by take_terminal_resize().
+void watch_terminal_resizes();
+void stop_watching_terminal_resizes();
+bool terminal_resize_pending() noexcept;
+bool take_terminal_resize() noexcept;
+
 } // namespace host

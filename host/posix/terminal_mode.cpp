@@ -17,7 +17,8 @@ termios saved_settings{};
 int saved_fd = -1;
 volatile std::sig_atomic_t settings_saved = 0;
 
-void (*screen_give_back)() = nullptr;
+void (*screen_give_back)(void*) = nullptr;
+void* screen_owner = nullptr;
 const char* screen_bytes = nullptr;
 std::atomic<std::size_t> screen_size{0}; // grows while the screen is taken
 static_assert(std::atomic<std::size_t>::is_always_lock_free, "read by signal handlers");
@@ -54,11 +55,12 @@ void wait_for_screen_writers() noexcept {
 
 } // namespace
 
-void TerminalMode::set_screen_restore(void (*give_back)(), const char* bytes, std::size_t size,
-                                      int fd) noexcept {
+void TerminalMode::set_screen_restore(void (*give_back)(void*), void* owner, const char* bytes,
+                                      std::size_t size, int fd) noexcept {
     screen_taken = 0;
     screen_given_back.store(false);
     screen_give_back = give_back;
+    screen_owner = owner;
     screen_bytes = bytes;
     screen_size = size;
     screen_fd = fd;
@@ -165,7 +167,7 @@ bool TerminalMode::enter_raw(int fd) {
 void TerminalMode::restore() {
     if (screen_taken != 0) {
         screen_taken = 0;
-        if (screen_give_back != nullptr) screen_give_back();
+        if (screen_give_back != nullptr) screen_give_back(screen_owner);
     }
     if (settings_saved == 0) return;
     // TCSANOW, not TCSADRAIN: a terminal nobody reads would never drain, and

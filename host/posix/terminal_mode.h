@@ -27,11 +27,11 @@ public:
     static void restore_from_signal() noexcept;
 
     // A screen the program has taken over (the terminal display's alternate
-    // screen), given back with the settings: restore() calls `give_back`,
-    // restore_from_signal() writes the `size` bytes at `bytes` to `fd`. The
-    // bytes must stay valid until cleared.
-    static void set_screen_restore(void (*give_back)(), const char* bytes, std::size_t size,
-                                   int fd) noexcept;
+    // screen), given back with the settings: restore() calls `give_back` with
+    // `owner`, restore_from_signal() writes the `size` bytes at `bytes` to
+    // `fd`. The bytes must stay valid until cleared.
+    static void set_screen_restore(void (*give_back)(void* owner), void* owner, const char* bytes,
+                                   std::size_t size, int fd) noexcept;
     // More bytes at the same address are ready (the first ones unchanged):
     // the restore writes them too, with no moment where it is unset.
     static void grow_screen_restore(std::size_t size) noexcept;

@@ -28,8 +28,8 @@ void append_base64(std::string& out, const std::uint8_t* data, std::size_t size)
     }
 }
 
-void KittyEncoder::encode(const std::vector<std::uint8_t>& pixels, int width, int height,
-                          const pc::Palette16& palette, std::string& out) {
+void KittyEncoder::encode_image(const std::vector<std::uint8_t>& pixels, int width, int height,
+                                const pc::Palette16& palette, std::string& out) {
     const std::size_t count = static_cast<std::size_t>(width) * static_cast<std::size_t>(height);
     rgb_.resize(count * 3);
     for (std::size_t i = 0; i < count; ++i) {

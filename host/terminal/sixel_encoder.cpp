@@ -6,7 +6,7 @@
 
 namespace host {
 
-SixelEncoder::SixelEncoder() {
+SixelEncoder::SixelEncoder(const CellPixels& reported_cell) : PixelEncoder(reported_cell, true) {
     if (SIXEL_FAILED(sixel_output_new(&output_, collect, this, nullptr)) ||
         SIXEL_FAILED(sixel_dither_new(&dither_, 16, nullptr))) {
         if (output_ != nullptr) sixel_output_unref(output_);
@@ -31,8 +31,8 @@ int SixelEncoder::collect(char* data, int size, void* self) {
     return size;
 }
 
-void SixelEncoder::encode(const std::vector<std::uint8_t>& pixels, int width, int height,
-                          const pc::Palette16& palette, std::string& out) {
+void SixelEncoder::encode_image(const std::vector<std::uint8_t>& pixels, int width, int height,
+                                const pc::Palette16& palette, std::string& out) {
     std::array<unsigned char, 16 * 3> rgb{};
     for (std::size_t i = 0; i < palette.size(); ++i) {
         rgb[3 * i] = palette[i].r;

@@ -1,6 +1,7 @@
-// Sixel images of palette pictures, encoded by libsixel.
+// Frames as sixel images, encoded by libsixel.
 #pragma once
 
+#include "host/terminal/pixel_encoder.h"
 #include "pc/frame.h"
 
 #include <cstdint>
@@ -12,17 +13,18 @@ struct sixel_dither;
 
 namespace host {
 
-class SixelEncoder {
+class SixelEncoder final : public PixelEncoder {
 public:
-    SixelEncoder();
-    ~SixelEncoder();
+    // A sixel image that reaches the last row scrolls the screen: that row
+    // stays free.
+    explicit SixelEncoder(const CellPixels& reported_cell = {});
+    ~SixelEncoder() override;
     SixelEncoder(const SixelEncoder&) = delete;
     SixelEncoder& operator=(const SixelEncoder&) = delete;
 
-    // Appends the DCS sequence of a `width` × `height` picture of palette
-    // indices 0 to 15, in the sixteen colours of `palette`.
-    void encode(const std::vector<std::uint8_t>& pixels, int width, int height,
-                const pc::Palette16& palette, std::string& out);
+    // The DCS sequence of the picture, every colour register defined.
+    void encode_image(const std::vector<std::uint8_t>& pixels, int width, int height,
+                      const pc::Palette16& palette, std::string& out) override;
 
 private:
     static int collect(char* data, int size, void* self);

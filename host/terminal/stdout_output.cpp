@@ -2,7 +2,7 @@
 
 #include "host/posix/fd_io.h"
 #include "host/posix/signals.h"
-#include "host/terminal/terminal_display.h"
+#include "host/terminal/terminal_screen.h"
 #include "host/terminal/tty_output.h"
 #include "pc/console.h"
 
@@ -11,8 +11,8 @@
 
 namespace host {
 
-StdoutOutput::StdoutOutput(int fd)
-    : fd_(fd), terminal_(::isatty(fd) != 0), tty_fd_(open_non_blocking_tty(fd)) {}
+StdoutOutput::StdoutOutput(int fd, TerminalScreen* screen)
+    : fd_(fd), screen_(screen), terminal_(::isatty(fd) != 0), tty_fd_(open_non_blocking_tty(fd)) {}
 
 StdoutOutput::~StdoutOutput() {
     if (tty_fd_ >= 0) ::close(tty_fd_);
@@ -21,7 +21,7 @@ StdoutOutput::~StdoutOutput() {
 bool StdoutOutput::write(std::string_view text) {
     // While the terminal display shows the picture, text waits for the
     // primary screen.
-    if (TerminalDisplay::hold_for_terminal(fd_, text)) return true;
+    if (screen_ != nullptr && screen_->hold(fd_, text)) return true;
     const bool written =
         tty_fd_ < 0 ? write_all(fd_, text.data(), text.size())
                     : write_all_unless(tty_fd_, text.data(), text.size(), give_up_on_break);

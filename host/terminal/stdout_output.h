@@ -6,9 +6,13 @@
 
 namespace host {
 
+class TerminalScreen;
+
 class StdoutOutput final : public pc::ConsoleOutput {
 public:
-    explicit StdoutOutput(int fd);
+    // While `screen` (if any) is taken on the same terminal, text is held
+    // for it (see TerminalScreen::hold).
+    explicit StdoutOutput(int fd, TerminalScreen* screen = nullptr);
     ~StdoutOutput() override;
     StdoutOutput(const StdoutOutput&) = delete;
     StdoutOutput& operator=(const StdoutOutput&) = delete;
@@ -19,6 +23,7 @@ public:
 
 private:
     int fd_;
+    TerminalScreen* screen_;
     bool terminal_;
     // A terminal's own non-blocking descriptor (-1 for a pipe or file), so
     // that a terminal nobody reads cannot hold the program after a break.

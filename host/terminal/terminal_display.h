@@ -1,15 +1,15 @@
 // The terminal back-end: the host terminal shows the emulated display while a
-// graphics mode is set, in half-block cells, and is given back as it was at
-// the return to text mode or whenever the program ends.
+// graphics mode is set, in half-block cells or sixel or kitty images, and is
+// given back as it was at the return to text mode or whenever the program
+// ends.
 #pragma once
 
 #include "host/app/backend.h"
-#include "host/terminal/cells.h"
 #include "host/terminal/colour.h"
+#include "host/terminal/frame_encoder.h"
 #include "host/terminal/layout.h"
-#include "host/terminal/pixel_screen.h"
-#include "host/terminal/screen.h"
 #include "host/terminal/terminal_answers.h"
+#include "host/terminal/terminal_screen.h"
 #include "pc/display.h"
 
 #include <atomic>
@@ -50,10 +50,6 @@ struct TerminalDisplayConfig {
 // by the time the wait was given up, so that more of them may follow.
 using KeyboardBytes = std::function<void(std::string_view bytes, bool answers_pending)>;
 
-// The size `fd`'s terminal reports; COLUMNS and LINES, or 80 × 24, where it
-// reports none.
-TerminalSize query_terminal_size(int fd);
-
 class TerminalDisplay final : public pc::Display {
 public:
     explicit TerminalDisplay(const TerminalDisplayConfig& config);
@@ -77,17 +73,9 @@ public:
     // screen returns. Safe to call more than once.
     void release();
 
-    // The bytes that give the terminal back, for a signal handler: they also
-    // cancel an escape sequence or synchronized update cut off half way.
-    static const char* restore_sequence();
-
-    // Text for the terminal on `fd` (console output, a message) while a
-    // display shows the picture there: it would be drawn over and vanish
-    // with the alternate screen, so it is held and written, in order, once
-    // the terminal is given back, whichever way that happens (a signal
-    // handler's restore writes it too). False when no display holds the
-    // terminal: the caller writes the text itself.
-    static bool hold_for_terminal(int fd, std::string_view text);
+    // The terminal's screen, which holds the text written for it while the
+    // picture shows (see TerminalScreen::hold).
+    TerminalScreen& screen() { return screen_; }
 
     ColourDepth depth() const { return depth_; }
     // How the picture is drawn: Blocks, Sixel or Kitty once the first
@@ -111,10 +99,7 @@ private:
     void draw(const pc::Frame& frame, bool relayout);
     // Sends what draw() put in out_ and counts it.
     void finish_draw(bool full);
-    bool send(std::string_view bytes);
 
-    int fd_;
-    int out_fd_; // the same terminal, non-blocking where it could be opened so
     int input_fd_;
     ColourDepth depth_;
     TerminalGraphics graphics_;
@@ -125,10 +110,8 @@ private:
     TerminalAnswers answers_;
     std::chrono::nanoseconds period_;
     std::atomic<bool> active_{false};
-    bool write_failed_ = false;          // the drawing thread's, then read after it stopped
-    std::atomic<bool> giving_up_{false}; // a write under way is to be given up
-    unsigned retakes_seen_ = 0;          // the drawing thread's
-    bool cut_off_ = false; // a write was cut off (the drawing thread's, then read after it)
+    bool write_failed_ = false; // the drawing thread's, then read after it stopped
+    bool cut_off_ = false;      // a write was cut off (the drawing thread's, then read after it)
 
     // Handed over from the program's thread to the drawing thread.
     std::mutex mutex_;
@@ -139,21 +122,22 @@ private:
     std::atomic<std::int64_t> next_due_ns_{0};
     std::thread drawer_;
 
-    // Text held while the display has the terminal (see hold_for_terminal).
-    std::string held_;
-
     // The drawing thread's own.
     pc::Frame current_;
     bool has_current_ = false;
     TerminalSize size_;
-    std::optional<PixelScreen> pixels_; // true pixels, where chosen
-    std::optional<CellSampler> sampler_;
-    ScreenEncoder encoder_;
-    CellGrid grid_;
+    bool has_size_ = false;
     std::string out_;
+
+    // Half blocks, sixel or kitty: made at the first graphics mode, once
+    // the way to draw is chosen.
+    std::unique_ptr<FrameEncoder> encoder_;
 
     mutable std::mutex statistics_mutex_;
     Statistics statistics_;
+
+    // Last, so that the screen is given back before the rest goes.
+    TerminalScreen screen_;
 };
 
 // The `terminal` back-end: the terminal display, with standard input (read

@@ -109,7 +109,7 @@ TEST(TerminalMode, NoWriteReachesTheScreenAfterASignalGaveItBack) {
             out.append(buffer, static_cast<std::size_t>(n));
     });
     static const char RESTORE[] = "<restored>";
-    host::TerminalMode::set_screen_restore(nullptr, RESTORE, sizeof RESTORE - 1, ends[1]);
+    host::TerminalMode::set_screen_restore(nullptr, nullptr, RESTORE, sizeof RESTORE - 1, ends[1]);
     EXPECT_TRUE(host::TerminalMode::write_to_screen(ends[1], "frame1", 6));
     std::atomic<bool> stop{false};
     std::atomic<int> drawn{0};

@@ -188,7 +188,7 @@ TEST(TerminalDisplay, GoingAwayInAGraphicsModeGivesTheScreenBack) {
     test_terminal::Screen other(40, 15);
     other.feed("\x1b[?1049h\x1b[?25l\x1b[?7l\x1b[?2026h\x1b[38;2;1");
     other.unknown.clear();
-    other.feed(host::TerminalDisplay::restore_sequence());
+    other.feed(host::TerminalScreen::restore_sequence());
     EXPECT_FALSE(other.modes[1049]);
     EXPECT_TRUE(other.modes[25]);
     EXPECT_TRUE(other.modes[7]);
@@ -305,13 +305,15 @@ TEST(TerminalDisplay, ConsoleTextWrittenOverThePictureReachesThePrimaryScreen) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.how);
         PipeReader pipe;
-        host::StdoutOutput console(pipe.writer());
         std::string sent;
+        // Once the terminal is back, text goes straight to it.
+        std::string after;
         if (c.give_back == nullptr) {
             const pid_t child = ::fork();
             ASSERT_GE(child, 0);
             if (child == 0) {
                 host::TerminalDisplay display(config_for(pipe.writer()));
+                host::StdoutOutput console(pipe.writer(), &display.screen());
                 show_and_write(display, console);
                 host::TerminalMode::restore_from_signal();
                 ::_exit(0);
@@ -320,23 +322,26 @@ TEST(TerminalDisplay, ConsoleTextWrittenOverThePictureReachesThePrimaryScreen) {
             ASSERT_EQ(::waitpid(child, &status, 0), child);
             ASSERT_TRUE(WIFEXITED(status));
             sent = pipe.take();
+            host::StdoutOutput console(pipe.writer());
+            EXPECT_TRUE(console.write("after\n"));
+            after = pipe.take();
         } else {
             host::TerminalDisplay display(config_for(pipe.writer()));
+            host::StdoutOutput console(pipe.writer(), &display.screen());
             show_and_write(display, console);
             ASSERT_GE(display.statistics().frames_drawn, 1u);
             sent = pipe.take();
             EXPECT_EQ(sent.find("Runtime"), std::string::npos) << "drawn over the picture";
             c.give_back(display);
             sent += pipe.take();
+            EXPECT_TRUE(console.write("after\n"));
+            after = pipe.take();
         }
         const std::size_t left = sent.find(LEAVE_ALTERNATE);
         ASSERT_NE(left, std::string::npos);
         EXPECT_EQ(sent.find(message), left + LEAVE_ALTERNATE.size());
         EXPECT_EQ(sent.find("Runtime"), sent.rfind("Runtime")) << "written twice";
-
-        // Once the terminal is back, text goes straight to it.
-        EXPECT_TRUE(console.write("after\n"));
-        EXPECT_EQ(pipe.take(), "after\n");
+        EXPECT_EQ(after, "after\n");
     }
 }
 

@@ -3,7 +3,6 @@
 // kitty protocol's chunks, base64 and zlib undone) showing the same pixels.
 #include "host/terminal/kitty_encoder.h"
 #include "host/terminal/pixel_picture.h"
-#include "host/terminal/pixel_screen.h"
 #include "host/terminal/sixel_encoder.h"
 #include "host/terminal/sixel_model.h"
 
@@ -102,7 +101,7 @@ TEST(PixelPicture, SixelImageDecodesToTheFramesPixels) {
         const pc::Frame f = test_frame(width, height, 3);
         host::SixelEncoder encoder;
         std::string out = "before";
-        encoder.encode(f.pixels, width, height, f.palette, out);
+        encoder.encode_image(f.pixels, width, height, f.palette, out);
         ASSERT_EQ(out.rfind("before", 0), 0u); // appended
         // 7-bit controls only: a UTF-8 terminal takes no C1 bytes.
         for (const char c : out) ASSERT_LT(static_cast<unsigned char>(c), 0x80);
@@ -159,7 +158,7 @@ TEST(PixelPicture, KittyImageFollowsTheProtocolAndHoldsTheFramesPixels) {
     const pc::Frame f = test_frame(640, 480, 4);
     host::KittyEncoder encoder;
     std::string out;
-    encoder.encode(f.pixels, 640, 480, f.palette, out);
+    encoder.encode_image(f.pixels, 640, 480, f.palette, out);
 
     // Chunks: "ESC _ G keys ; payload ESC \", all but the last with m=1.
     std::string payload;
@@ -226,14 +225,17 @@ TEST(PixelPicture, KittyImageFollowsTheProtocolAndHoldsTheFramesPixels) {
 }
 
 TEST(PixelPicture, AnImageIsSentOnlyWhenTheFrameOrTheLayoutChanged) {
-    for (const auto graphics : {host::TerminalGraphics::Sixel, host::TerminalGraphics::Kitty}) {
-        SCOPED_TRACE(graphics == host::TerminalGraphics::Sixel ? "sixel" : "kitty");
-        host::PixelScreen screen(graphics);
+    const CellPixels cell{8, 16};
+    host::SixelEncoder sixel(cell);
+    host::KittyEncoder kitty(cell);
+    for (host::PixelEncoder* encoder :
+         {static_cast<host::PixelEncoder*>(&sixel), static_cast<host::PixelEncoder*>(&kitty)}) {
+        SCOPED_TRACE(encoder == &sixel ? "sixel" : "kitty");
+        host::PixelEncoder& screen = *encoder;
         pc::Frame f = test_frame(640, 480, 5);
         const TerminalSize size{100, 40};
-        const CellPixels cell{8, 16};
         std::string out;
-        screen.encode(f, size, cell, out);
+        screen.encode(f, size, out);
         ASSERT_FALSE(out.empty());
         EXPECT_TRUE(screen.last_was_full());
         EXPECT_NE(out.find("\x1b[2J"), std::string::npos);
@@ -247,27 +249,27 @@ TEST(PixelPicture, AnImageIsSentOnlyWhenTheFrameOrTheLayoutChanged) {
 
         out.clear();
         f.number += 1; // the same pixels in a later frame
-        screen.encode(f, size, cell, out);
+        screen.encode(f, size, out);
         EXPECT_TRUE(out.empty());
 
         f.pixels[1000] ^= 1;
-        screen.encode(f, size, cell, out);
+        screen.encode(f, size, out);
         EXPECT_FALSE(out.empty());
         EXPECT_FALSE(screen.last_was_full()); // drawn over, no clear
         EXPECT_EQ(out.find("\x1b[2J"), std::string::npos);
 
         out.clear();
         f.palette[3].r ^= 0x10;
-        screen.encode(f, size, cell, out);
+        screen.encode(f, size, out);
         EXPECT_FALSE(out.empty());
 
         out.clear();
-        screen.encode(f, {120, 40}, cell, out); // a resize
+        screen.encode(f, {120, 40}, out); // a resize
         EXPECT_TRUE(screen.last_was_full());
 
         out.clear();
         screen.invalidate();
-        screen.encode(f, {120, 40}, cell, out);
+        screen.encode(f, {120, 40}, out);
         EXPECT_TRUE(screen.last_was_full());
     }
 }

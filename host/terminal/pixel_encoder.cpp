@@ -1,18 +1,12 @@
-#include "host/terminal/pixel_screen.h"
+#include "host/terminal/pixel_encoder.h"
 
-#include "host/terminal/screen.h"
+#include "host/terminal/synchronized_update.h"
 
 namespace host {
 
-PixelScreen::PixelScreen(TerminalGraphics graphics) : graphics_(graphics) {
-    if (graphics_ == TerminalGraphics::Sixel) sixel_.emplace();
-}
-
-void PixelScreen::encode(const pc::Frame& frame, const TerminalSize& size, const CellPixels& cell,
-                         std::string& out) {
-    // A sixel image that reaches the last row scrolls the screen; a kitty
-    // image is placed without moving the cursor.
-    const PixelLayout layout = fit_pixels(size, cell, graphics_ == TerminalGraphics::Sixel);
+void PixelEncoder::encode(const pc::Frame& frame, const TerminalSize& size, std::string& out) {
+    const CellPixels cell = cell_pixels(size, reported_cell_);
+    const PixelLayout layout = fit_pixels(size, cell, keep_last_row_);
     const bool redraw = !valid_ || layout != layout_;
     if (!redraw && frame.width == shown_width_ && frame.pixels == shown_pixels_ &&
         frame.palette == shown_palette_)
@@ -30,10 +24,7 @@ void PixelScreen::encode(const pc::Frame& frame, const TerminalSize& size, const
     if (redraw) out += "\x1b[0m\x1b[2J";
     out += "\x1b[" + std::to_string(layout.top + 1) + ';' + std::to_string(layout.left + 1) + 'H';
     scale_frame(frame, layout.width, layout.height, scaled_);
-    if (sixel_)
-        sixel_->encode(scaled_, layout.width, layout.height, frame.palette, out);
-    else
-        kitty_.encode(scaled_, layout.width, layout.height, frame.palette, out);
+    encode_image(scaled_, layout.width, layout.height, frame.palette, out);
     out += END_SYNCHRONIZED_UPDATE;
 }
 

@@ -1,22 +1,18 @@
-// What goes to the terminal for each frame: only the cells that changed since
-// the last one, each colour code sent only when the colour changes, the whole
-// update bracketed by synchronized-update marks so the terminal shows it at
-// once.
+// The half-block picture's update for the terminal: only the cells that
+// changed since the last one, each colour code sent only when the colour
+// changes, the whole update bracketed by synchronized-update marks so the
+// terminal shows it at once.
 #pragma once
 
 #include "host/terminal/cells.h"
 #include "host/terminal/colour.h"
 #include "host/terminal/layout.h"
+#include "host/terminal/synchronized_update.h"
 
 #include <optional>
 #include <string>
 
 namespace host {
-
-// Synchronized update (DEC private mode 2026): terminals that know it hold the
-// screen until the end mark; others ignore both marks.
-inline constexpr char BEGIN_SYNCHRONIZED_UPDATE[] = "\x1b[?2026h";
-inline constexpr char END_SYNCHRONIZED_UPDATE[] = "\x1b[?2026l";
 
 // The terminal's current colours, as far as the encoder knows them.
 struct Pen {
@@ -28,9 +24,9 @@ struct Pen {
 // or a space, whichever needs the fewest colour changes from `pen`.
 void append_cell(std::string& out, const Cell& cell, Pen& pen, ColourDepth depth);
 
-class ScreenEncoder {
+class CellEncoder {
 public:
-    explicit ScreenEncoder(ColourDepth depth) : depth_(depth) {}
+    explicit CellEncoder(ColourDepth depth) : depth_(depth) {}
 
     // The terminal no longer shows what was sent (a mode set, a resize, a
     // write that failed half way): the next frame clears and draws all.

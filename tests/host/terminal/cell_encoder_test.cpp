@@ -1,7 +1,7 @@
 // The terminal update: a model terminal fed what the encoder sends shows
 // exactly the cells asked for, with only the changed cells sent and no
 // colour code that repeats the colour already set.
-#include "host/terminal/screen.h"
+#include "host/terminal/cell_encoder.h"
 #include "host/terminal/screen_model.h"
 
 #include <gtest/gtest.h>
@@ -71,16 +71,18 @@ host::TerminalColour some_colour(std::mt19937& random, ColourDepth depth) {
                                               : ansi[i];
 }
 
-TEST(TerminalScreen, FirstUpdateClearsAndDrawsEveryCell) {
-    for (const ColourDepth depth :
-         {ColourDepth::TrueColour, ColourDepth::Palette256, ColourDepth::Ansi16}) {
+constexpr ColourDepth ALL_DEPTHS[] = {ColourDepth::TrueColour, ColourDepth::Palette256,
+                                      ColourDepth::Ansi16};
+
+TEST(CellEncoder, FirstUpdateClearsAndDrawsEveryCell) {
+    for (const ColourDepth depth : ALL_DEPTHS) {
         SCOPED_TRACE(host::colour_depth_name(depth));
         std::mt19937 random(1);
         const PictureLayout layout{3, 2, 20, 8};
         CellGrid g = grid_of(20, 8);
         for (Cell& c : g.cells) c = {some_colour(random, depth), some_colour(random, depth)};
 
-        host::ScreenEncoder encoder(depth);
+        host::CellEncoder encoder(depth);
         std::string out;
         encoder.encode(g, layout, 30, out);
         ASSERT_EQ(out.rfind(host::BEGIN_SYNCHRONIZED_UPDATE, 0), 0u);
@@ -103,16 +105,15 @@ TEST(TerminalScreen, FirstUpdateClearsAndDrawsEveryCell) {
     }
 }
 
-TEST(TerminalScreen, LaterUpdatesSendOnlyTheChangedCells) {
-    for (const ColourDepth depth :
-         {ColourDepth::TrueColour, ColourDepth::Palette256, ColourDepth::Ansi16}) {
+TEST(CellEncoder, LaterUpdatesSendOnlyTheChangedCells) {
+    for (const ColourDepth depth : ALL_DEPTHS) {
         SCOPED_TRACE(host::colour_depth_name(depth));
         std::mt19937 random(7);
         // The picture reaches the last column, where the cursor stops.
         const PictureLayout layout{10, 1, 30, 10};
         const int terminal_columns = 40;
         CellGrid g = grid_of(30, 10, some_colour(random, depth));
-        host::ScreenEncoder encoder(depth);
+        host::CellEncoder encoder(depth);
         test_terminal::Screen screen(terminal_columns, 12);
         std::string out;
         encoder.encode(g, layout, terminal_columns, out);
@@ -149,10 +150,10 @@ TEST(TerminalScreen, LaterUpdatesSendOnlyTheChangedCells) {
     }
 }
 
-TEST(TerminalScreen, SmallChangesCostFewBytes) {
+TEST(CellEncoder, SmallChangesCostFewBytes) {
     const PictureLayout layout{0, 0, 100, 38};
     CellGrid g = grid_of(100, 38, 0x000000);
-    host::ScreenEncoder encoder(ColourDepth::TrueColour);
+    host::CellEncoder encoder(ColourDepth::TrueColour);
     std::string out;
     encoder.encode(g, layout, 100, out);
     const std::size_t first = out.size();
@@ -167,9 +168,9 @@ TEST(TerminalScreen, SmallChangesCostFewBytes) {
     EXPECT_LT(first, 100u * 38u + 38u * 8u + 64u);
 }
 
-TEST(TerminalScreen, NewLayoutOrInvalidationRedrawsEverything) {
+TEST(CellEncoder, NewLayoutOrInvalidationRedrawsEverything) {
     CellGrid g = grid_of(10, 4, 0xAA0000);
-    host::ScreenEncoder encoder(ColourDepth::TrueColour);
+    host::CellEncoder encoder(ColourDepth::TrueColour);
     test_terminal::Screen screen(20, 10);
     std::string out;
     encoder.encode(g, {0, 0, 10, 4}, 20, out);
@@ -194,7 +195,7 @@ TEST(TerminalScreen, NewLayoutOrInvalidationRedrawsEverything) {
     EXPECT_EQ(screen.cells_written(), 40);
 }
 
-TEST(TerminalScreen, GlyphIsChosenToAvoidColourChanges) {
+TEST(CellEncoder, GlyphIsChosenToAvoidColourChanges) {
     // The pen holds white on blue; each cell is drawn with no change when a
     // glyph allows it.
     struct Case {

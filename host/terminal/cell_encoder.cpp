@@ -1,4 +1,4 @@
-#include "host/terminal/screen.h"
+#include "host/terminal/cell_encoder.h"
 
 #include <charconv>
 
@@ -60,8 +60,8 @@ void append_cell(std::string& out, const Cell& cell, Pen& pen, ColourDepth depth
     }
 }
 
-void ScreenEncoder::encode(const CellGrid& grid, const PictureLayout& layout, int terminal_columns,
-                           std::string& out) {
+void CellEncoder::encode(const CellGrid& grid, const PictureLayout& layout, int terminal_columns,
+                         std::string& out) {
     const bool redraw = !valid_ || layout != shown_layout_ || grid.columns != shown_.columns ||
                         grid.rows != shown_.rows || terminal_columns != terminal_columns_;
     const std::size_t start = out.size();
@@ -100,7 +100,7 @@ void ScreenEncoder::encode(const CellGrid& grid, const PictureLayout& layout, in
     valid_ = true;
 }
 
-void ScreenEncoder::move_to(int row, int column, const CellGrid& grid, std::string& out) {
+void CellEncoder::move_to(int row, int column, const CellGrid& grid, std::string& out) {
     if (cursor_row_ == row && cursor_column_ == column) return;
     if (cursor_row_ == row && cursor_column_ >= 0 && cursor_column_ < column) {
         const int gap = column - cursor_column_;
