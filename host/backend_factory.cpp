@@ -3,7 +3,7 @@
 #include "host/state/program_view.h"
 #include "host/terminal/terminal_display.h"
 #if VGAPAN_HAVE_WINDOW
-#include "host/window/backend.h"
+#include "host/window/window_backend.h"
 #endif
 
 namespace host {

@@ -1,9 +1,9 @@
 #include "host/window/drawing.h"
 
 #include "host/files/png_writer.h"
-#include "host/window/cpu/surface_drawing.h"
-#include "host/window/draw_plan.h"
+#include "host/picture/draw_plan.h"
 #include "host/window/renderer_drawing.h"
+#include "host/window/surface_drawing.h"
 
 #include <cstdio>
 #include <cstring>

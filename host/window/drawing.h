@@ -5,8 +5,8 @@
 // drawn and sent again.
 #pragma once
 
-#include "host/window/frame_slot.h"
-#include "host/window/render_choice.h"
+#include "host/picture/frame_slot.h"
+#include "host/picture/render_choice.h"
 
 #include <SDL.h>
 
@@ -75,6 +75,11 @@ private:
     bool vsync_ = false;
     int picture_scale_ = 0;
 };
+
+// Which way to draw (host/picture/render_choice.h): the facts gathered,
+// loading OpenGL only where they need it, and the decision. On the window
+// thread, with SDL video started.
+DrawPath probe_draw_path();
 
 // Writes a capture of the window, `argb` (ARGB8888) of `size`, as an RGB PNG,
 // or says on standard error why it could not be had (`read_error`) or written.

@@ -1,6 +1,5 @@
 #include "host/window/presenter.h"
 
-#include "host/window/video_start.h"
 #include "host/window/x11_title.h"
 #include "pc/console.h"
 
@@ -159,7 +158,7 @@ void WindowPresenter::post_wake_locked() {
 }
 
 void WindowPresenter::thread_main() {
-    std::string error = start_video(video_environment());
+    std::string error = start_video();
     const bool video = error.empty();
     if (video) {
         // Xlib's own answer to a broken connection or a refused request is

@@ -8,16 +8,17 @@
 // hand-over), video_start.cpp (SDL start-up and the video driver),
 // window_events.cpp (the window's events and keys), drawing.cpp (what is
 // drawn, by the renderer or the processor), connection_loss.cpp (a display
-// server gone or refusing) and pacing_stats.cpp (the test aid's figures).
+// server gone or refusing); the SDL-free parts (layout, frame hand-over,
+// pacing figures) are host/picture/'s.
 #pragma once
 
 #include "host/keys/host_key.h"
+#include "host/picture/frame_slot.h"
+#include "host/picture/pacing_stats.h"
+#include "host/picture/picture_layout.h"
+#include "host/picture/render_choice.h"
 #include "host/window/drawing.h"
-#include "host/window/frame_slot.h"
-#include "host/window/keys.h"
-#include "host/window/layout.h"
-#include "host/window/pacing_stats.h"
-#include "host/window/render_choice.h"
+#include "host/window/sdl_keys.h"
 #include "host/window/x11_wait.h"
 #include "pc/frame.h"
 #include "pc/video_memory.h"
@@ -116,6 +117,8 @@ private:
                          Done done);
 
     void thread_main();
+    // video_start.cpp. Empty once SDL video runs, else why it cannot.
+    static std::string start_video();
     void post_wake_locked();
     // Takes what the program's thread has handed over; false once asked to quit.
     bool handle_requests(Shown& shown);

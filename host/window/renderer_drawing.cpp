@@ -1,8 +1,8 @@
 #include "host/window/renderer_drawing.h"
 
+#include "host/picture/map.h"
 #include "host/pixels/frame_pixels.h"
 #include "host/window/drawing.h"
-#include "host/window/map.h"
 
 #include <vector>
 

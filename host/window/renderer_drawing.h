@@ -3,7 +3,7 @@
 // device, with vsync), from the same DrawPlan as the processor's path.
 #pragma once
 
-#include "host/window/draw_plan.h"
+#include "host/picture/draw_plan.h"
 #include "pc/frame.h"
 #include "pc/video_memory.h"
 
