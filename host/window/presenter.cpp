@@ -139,7 +139,7 @@ void WindowPresenter::submit(const pc::Frame& frame, const pc::VideoMemory& memo
     // The newest frame replaces one the window has not taken yet: frames are
     // dropped, the program is never slowed down.
     slot_.put(frame, memory, virtual_screen);
-    if (!settings_.stats_path.empty()) pacing_.received(frame, now);
+    if (!settings_.test_aids.stats_path.empty()) pacing_.received(frame, now);
     post_wake_locked();
 }
 
@@ -221,7 +221,7 @@ bool WindowPresenter::handle_requests(Shown& shown) {
     const std::optional<OpenRequest> open = std::exchange(open_request_, std::nullopt);
     const bool close = std::exchange(close_request_, false);
     const bool new_frame = slot_.take(shown.frame);
-    if ((close || quit) && !settings_.stats_path.empty())
+    if ((close || quit) && !settings_.test_aids.stats_path.empty())
         pacing_.report(shown.stats, shown.opened_at);
     lock.unlock();
 
@@ -299,15 +299,15 @@ std::string WindowPresenter::open_window(Shown& shown, const OpenRequest& reques
 
 void WindowPresenter::close_window(Shown& shown) {
     if (shown.window == nullptr) return;
-    if (shown.has_frame) render(shown, !settings_.capture_path.empty());
-    if (!settings_.stats_path.empty()) {
+    if (shown.has_frame) render(shown, !settings_.test_aids.capture_path.empty());
+    if (!settings_.test_aids.stats_path.empty()) {
         SDL_GetWindowSize(shown.window, &shown.stats.window_w, &shown.stats.window_h);
         if (shown.stats.frames_shown > 0) {
             shown.stats.first_shown_s = seconds_between(shown.opened_at, shown.first_shown);
             shown.stats.last_shown_s = seconds_between(shown.opened_at, shown.last_shown);
         }
         std::string error;
-        if (!append_window_stats(settings_.stats_path, shown.stats, error))
+        if (!append_window_stats(settings_.test_aids.stats_path, shown.stats, error))
             std::fprintf(stderr, "vgapan: window figures: %s\n", error.c_str());
     }
     shown.drawing.detach();
@@ -329,7 +329,7 @@ void WindowPresenter::render(Shown& shown, bool capture) {
         set_title(shown.window, title);
     }
     if (!shown.drawing.draw(shown.frame, {settings_.map, settings_.scale},
-                            capture ? settings_.capture_path : std::string()))
+                            capture ? settings_.test_aids.capture_path : std::string()))
         return;
     shown.stats.picture_scale = shown.drawing.picture_scale();
     // A frame drawn again (the window exposed, or closing) is no new frame;

@@ -19,7 +19,7 @@
 #include "host/picture/render_choice.h"
 #include "host/window/drawing.h"
 #include "host/window/sdl_keys.h"
-#include "host/window/x11_wait.h"
+#include "host/window/x11_connection.h"
 #include "pc/frame.h"
 #include "pc/video_memory.h"
 
@@ -35,13 +35,18 @@
 
 namespace host {
 
+// For the tests and for measuring, never needed otherwise; empty: none.
+struct WindowTestAids {
+    std::string capture_path; // a PNG of the window as last presented, at each close
+    std::string stats_path;   // pacing figures (pacing_stats.h), appended at each close
+};
+
 struct PresenterSettings {
     std::optional<int> scale; // fixed integer factor; unset: the largest that fits
     bool fullscreen = false;
     bool map = false;
-    std::string capture_path; // PNG of the last presented window, at each close
-    std::string stats_path;   // pacing figures, at each close
     HostKeyHandler host_keys; // the capture keys; none: they do nothing
+    WindowTestAids test_aids;
 };
 
 // What a graphics mode set tells the window.

@@ -1,7 +1,5 @@
 #include "host/window/surface_drawing.h"
 
-#include "host/window/drawing.h"
-
 #include <algorithm>
 #include <vector>
 
@@ -45,17 +43,23 @@ bool SurfaceDrawing::suits(SDL_Window* window) {
            surface->format->Bmask == 0x000000FFu;
 }
 
-void SurfaceDrawing::clear(SDL_Window* window) {
+Size SurfaceDrawing::output_size() const {
+    if (const SDL_Surface* surface = SDL_GetWindowSurface(window_)) return {surface->w, surface->h};
+    return {};
+}
+
+void SurfaceDrawing::clear() {
     surface_ = nullptr;
-    if (SDL_Surface* surface = SDL_GetWindowSurface(window)) {
+    if (SDL_Surface* surface = SDL_GetWindowSurface(window_)) {
         SDL_FillRect(surface, nullptr, mapped(surface, 0));
-        SDL_UpdateWindowSurface(window);
+        SDL_UpdateWindowSurface(window_);
     }
 }
 
-bool SurfaceDrawing::draw(SDL_Window* window, const DrawPlan& plan, const pc::Frame& f,
-                          const pc::VideoMemory* memory, const pc::Frame* shown, bool whole_asked,
+bool SurfaceDrawing::draw(const DrawPlan& plan, const pc::Frame& f, const pc::VideoMemory* memory,
+                          const pc::Frame* shown, bool whole_asked,
                           const std::string& capture_path) {
+    SDL_Window* window = window_;
     SDL_Surface* surface = SDL_GetWindowSurface(window);
     if (surface == nullptr || !(plan.output == Size{surface->w, surface->h})) return false;
     const PixelRect& p = plan.layout.picture;

@@ -13,11 +13,9 @@
 // path, so both show the same picture.
 #pragma once
 
-#include "host/picture/draw_plan.h"
 #include "host/picture/map_painter.h"
 #include "host/picture/scaler.h"
-#include "pc/frame.h"
-#include "pc/video_memory.h"
+#include "host/window/drawing.h"
 
 #include <SDL.h>
 
@@ -25,22 +23,25 @@
 
 namespace host {
 
-class SurfaceDrawing {
+class SurfaceDrawing final : public Drawing {
 public:
     // Whether `window`'s own pixels are 32-bit XRGB, as this path writes them.
     static bool suits(SDL_Window* window);
 
-    // Paints the window black and sends it.
-    void clear(SDL_Window* window);
-    // Draws `frame` (with `memory` where the plan has the map) as `plan`
-    // says. `shown` is the frame the window shows in the same place and
-    // colours, or null; `whole` asks for everything to be drawn and sent.
-    // With a `capture_path` the window is also written to that PNG.
-    bool draw(SDL_Window* window, const DrawPlan& plan, const pc::Frame& frame,
-              const pc::VideoMemory* memory, const pc::Frame* shown, bool whole,
-              const std::string& capture_path);
+    explicit SurfaceDrawing(SDL_Window* window) : window_(window) {}
+
+    const std::string& name() const override { return name_; }
+    bool vsync() const override { return false; }
+    Size output_size() const override;
+    // The parts of the picture and the map that changed.
+    bool draws_changes() const override { return true; }
+    void clear() override;
+    bool draw(const DrawPlan& plan, const pc::Frame& frame, const pc::VideoMemory* memory,
+              const pc::Frame* shown, bool whole, const std::string& capture_path) override;
 
 private:
+    SDL_Window* window_;
+    const std::string name_ = "window surface";
     PictureScaler scaler_;
     MapPainter map_painter_;
     // Where the last frame went, to paint the borders again on a change.

@@ -4,16 +4,10 @@
 #include "pc/program_exit.h"
 
 #include <cstdio>
-#include <cstdlib>
 
 namespace host {
 
 namespace {
-
-std::string environment(const char* name) {
-    const char* value = std::getenv(name);
-    return value != nullptr ? value : "";
-}
 
 PresenterSettings presenter_settings(const WindowConfig& config) {
     PresenterSettings s;
@@ -21,8 +15,7 @@ PresenterSettings presenter_settings(const WindowConfig& config) {
     s.fullscreen = config.fullscreen;
     s.map = config.map;
     s.host_keys = config.host_keys;
-    s.capture_path = environment("VGAPAN_WINDOW_CAPTURE");
-    s.stats_path = environment("VGAPAN_WINDOW_STATS");
+    s.test_aids = config.test_aids;
     return s;
 }
 

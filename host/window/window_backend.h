@@ -29,6 +29,7 @@ struct WindowConfig {
     // The program's virtual screen, where the host can tell (the title and
     // the map); otherwise it follows from the line width alone.
     std::function<std::optional<Size>()> program_screen;
+    WindowTestAids test_aids;
 };
 
 // pc::Display for the window: hands each frame to the window thread.
@@ -81,9 +82,7 @@ struct WindowBackendResult {
 };
 
 // Starts SDL video and returns the back-end; no window opens before the
-// program sets a graphics mode. The environment may ask for test aids:
-// VGAPAN_WINDOW_CAPTURE=FILE (a PNG of the window as last presented, written
-// as each window closes) and VGAPAN_WINDOW_STATS=FILE (pacing figures).
+// program sets a graphics mode.
 WindowBackendResult make_window_backend(const WindowConfig& config);
 
 } // namespace host

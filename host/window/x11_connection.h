@@ -1,3 +1,6 @@
+// The window's connection to the X server: the wait on it, and what happens
+// when it breaks or the server refuses a request.
+//
 // Waiting for the window's events or for the program's thread, without a
 // round trip through the X server for every frame. SDL wakes its own event
 // wait by sending the window an X event, which the server echoes back; on

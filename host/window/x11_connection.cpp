@@ -1,4 +1,4 @@
-#include "host/window/x11_wait.h"
+#include "host/window/x11_connection.h"
 
 #include <SDL_syswm.h>
 
@@ -55,22 +55,27 @@ void WindowWait::wake() {
 #if defined(SDL_VIDEO_DRIVER_X11)
 namespace {
 
-void (*connection_lost)(void*) = nullptr;
-void* connection_lost_context = nullptr;
+// What Xlib's error handlers reach. They are called with no context of their
+// own, so this is kept here, for the process: the window's one mutable state
+// outside its objects.
+struct XErrorCalls {
+    void (*lost)(void*) = nullptr;
+    void* lost_context = nullptr;
+    void (*failed)(void*, const char*) = nullptr;
+    void* failed_context = nullptr;
+};
+XErrorCalls x_error_calls;
 
 int on_io_error(Display*) {
-    if (connection_lost != nullptr) connection_lost(connection_lost_context);
+    if (x_error_calls.lost != nullptr) x_error_calls.lost(x_error_calls.lost_context);
     for (;;) ::pause();
 }
-
-void (*request_failed)(void*, const char*) = nullptr;
-void* request_failed_context = nullptr;
 
 int on_request_error(Display* display, XErrorEvent* event) {
     char text[128] = {};
     // Looks the text up locally; no request goes to the server.
     XGetErrorText(display, event->error_code, text, sizeof text);
-    if (request_failed != nullptr) request_failed(request_failed_context, text);
+    if (x_error_calls.failed != nullptr) x_error_calls.failed(x_error_calls.failed_context, text);
     return 0;
 }
 
@@ -85,8 +90,8 @@ bool x11_driver() {
 bool on_x_connection_lost(void (*lost)(void* context), void* context) {
 #if defined(SDL_VIDEO_DRIVER_X11)
     if (!x11_driver()) return false;
-    connection_lost = lost;
-    connection_lost_context = context;
+    x_error_calls.lost = lost;
+    x_error_calls.lost_context = context;
     XSetIOErrorHandler(on_io_error);
     return true;
 #else
@@ -99,8 +104,8 @@ bool on_x_connection_lost(void (*lost)(void* context), void* context) {
 bool on_x_error(void (*error)(void* context, const char* text), void* context) {
 #if defined(SDL_VIDEO_DRIVER_X11)
     if (!x11_driver()) return false;
-    request_failed = error;
-    request_failed_context = context;
+    x_error_calls.failed = error;
+    x_error_calls.failed_context = context;
     XSetErrorHandler(on_request_error);
     return true;
 #else
