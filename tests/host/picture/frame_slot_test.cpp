@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <tuple>
+
 namespace {
 
 pc::Frame frame_numbered(std::uint64_t n, std::uint8_t fill) {
@@ -20,6 +22,11 @@ pc::Frame frame_numbered(std::uint64_t n, std::uint8_t fill) {
     return f;
 }
 
+// What of a frame the window draws from.
+auto drawn_from(const pc::Frame& f) {
+    return std::tie(f.number, f.ticks, f.start_address, f.pel_panning, f.palette, f.pixels);
+}
+
 TEST(WindowFrameSlot, TheWindowTakesTheNewestFrameWholeWithItsMemory) {
     host::FrameSlot slot(true);
     host::ShownFrame shown;
@@ -36,13 +43,7 @@ TEST(WindowFrameSlot, TheWindowTakesTheNewestFrameWholeWithItsMemory) {
         ASSERT_TRUE(slot.take(shown));
         EXPECT_FALSE(slot.pending());
         EXPECT_FALSE(slot.take(shown)); // nothing new since
-        const pc::Frame& f = shown.frame;
-        EXPECT_EQ(f.number, newest.number);
-        EXPECT_EQ(f.ticks, newest.ticks);
-        EXPECT_EQ(f.start_address, newest.start_address);
-        EXPECT_EQ(f.pel_panning, newest.pel_panning);
-        EXPECT_EQ(f.palette, newest.palette);
-        EXPECT_EQ(f.pixels, newest.pixels);
+        EXPECT_EQ(drawn_from(shown.frame), drawn_from(newest));
         EXPECT_EQ(shown.virtual_screen, (host::Size{640, static_cast<int>(800 + n)}));
         ASSERT_TRUE(shown.memory);
         EXPECT_EQ(shown.memory->cells, memory.cells);
