@@ -106,8 +106,8 @@ private:
         bool any() const { return open.has_value() || close || quit; }
     };
     // The requests and their answers. Each request is numbered as it is
-    // posted (the start is the first); the window thread answers every one
-    // it has taken at once.
+    // posted (the start is the first); the window thread answers by number,
+    // all it has taken once they are carried out.
     struct Mailbox {
         Requests asked;             // posted, not taken yet
         std::uint64_t posted = 0;   // requests posted
