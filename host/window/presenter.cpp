@@ -1,5 +1,6 @@
 #include "host/window/presenter.h"
 
+#include "host/picture/title_text.h"
 #include "host/window/x11_title.h"
 #include "pc/console.h"
 
@@ -25,15 +26,6 @@ constexpr std::chrono::milliseconds BREAK_POLL{20};
 // The window thread wakes at least this often even when nothing happens, so
 // that it never depends on a wake-up alone.
 constexpr int IDLE_WAIT_MS = 250;
-
-std::string window_title(std::uint8_t mode, Size frame, Size virtual_screen) {
-    char text[160];
-    std::snprintf(
-        text, sizeof text,
-        "vgapan \xE2\x80\x94 mode %02Xh, %d\xC3\x97%d window on a %d\xC3\x97%d virtual screen",
-        mode, frame.w, frame.h, virtual_screen.w, virtual_screen.h);
-    return text;
-}
 
 void set_title(SDL_Window* window, const std::string& title) {
     SDL_SetWindowTitle(window, title.c_str());

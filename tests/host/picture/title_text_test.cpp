@@ -1,4 +1,4 @@
-#include "host/window/x11_title.h"
+#include "host/picture/title_text.h"
 
 #include <gtest/gtest.h>
 
