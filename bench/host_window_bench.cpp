@@ -6,10 +6,10 @@
 #include "ratio_report.h"
 #include "support/test_machine.h"
 
+#include "host/picture/map.h"
+#include "host/picture/map_painter.h"
+#include "host/picture/scaler.h"
 #include "host/pixels/frame_pixels.h"
-#include "host/window/cpu/map_painter.h"
-#include "host/window/cpu/scaler.h"
-#include "host/window/map.h"
 
 #include <benchmark/benchmark.h>
 

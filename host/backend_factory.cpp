@@ -3,8 +3,10 @@
 #include "host/state/program_view.h"
 #include "host/terminal/terminal_display.h"
 #if VGAPAN_HAVE_WINDOW
-#include "host/window/backend.h"
+#include "host/window/window_backend.h"
 #endif
+
+#include <cstdlib>
 
 namespace host {
 
@@ -23,6 +25,14 @@ WindowConfig window_config(const Options& options, const HostKeyHandler& host_ke
         const VirtualScreenSize screen = program_virtual_screen();
         return std::optional<Size>(Size{screen.width, screen.height});
     };
+    // The test aids, asked for through the environment so that they never
+    // show among the options: VGAPAN_WINDOW_CAPTURE=FILE (the window as last
+    // presented, as a PNG) and VGAPAN_WINDOW_STATS=FILE (pacing figures).
+    auto variable = [](const char* name) {
+        const char* value = std::getenv(name);
+        return std::string(value != nullptr ? value : "");
+    };
+    config.test_aids = {variable("VGAPAN_WINDOW_CAPTURE"), variable("VGAPAN_WINDOW_STATS")};
     return config;
 }
 #endif

@@ -7,7 +7,7 @@
 #   the page's web/main.cpp) and the program's state view
 #   (state/program_view.cpp) reach PROGRAMS/ or vga/;
 # - each host folder includes only the libraries of its own concern: SDL and
-#   X11 in window/, libpng and giflib in files/, CLI11 in app/, libsixel and
+#   X11 in window/ (its picture/ has neither), libpng and giflib in files/, CLI11 in app/, libsixel and
 #   zlib in terminal/;
 # - a host folder includes another only where its library links it.
 # With a directory argument, that tree is checked instead of this one.
@@ -21,7 +21,8 @@ fail() { echo "$1" >&2; status=1; }
 declare -A may_use=(
   [pixels]="" [posix]="" [keys]="" [app]="posix" [state]=""
   [files]="state posix keys pixels" [terminal]="app posix"
-  [window]="app keys pixels files posix state" [web]="state pixels keys"
+  [picture]="pixels"
+  [window]="picture app keys pixels files posix state" [web]="state pixels keys"
 )
 
 while IFS= read -r line; do

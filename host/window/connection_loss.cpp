@@ -13,8 +13,8 @@ constexpr const char* DEMO_ENDED = "; the demo was ended";
 } // namespace
 
 void WindowPresenter::end_demo_locked(std::unique_lock<std::mutex>& lock, const std::string& why) {
-    if (!window_shown_ || !failure_.empty()) return;
-    failure_ = why + DEMO_ENDED;
+    if (!wake_.window_shown || !trouble_.failure.empty()) return;
+    trouble_.failure = why + DEMO_ENDED;
     lock.unlock();
     keys_.push(CLOSE_KEY);
     lock.lock();
@@ -23,17 +23,16 @@ void WindowPresenter::end_demo_locked(std::unique_lock<std::mutex>& lock, const 
 void WindowPresenter::connection_lost(void* presenter) {
     auto& self = *static_cast<WindowPresenter*>(presenter);
     std::unique_lock lock(self.mutex_);
-    self.connection_lost_ = true;
+    self.trouble_.connection_lost = true;
     self.end_demo_locked(lock, "the window's connection to the display server was lost");
-    self.window_shown_ = false;
-    self.waits_on_x11_ = false;
-    self.open_done_ = true;
-    self.open_error_ = CONNECTION_LOST;
-    self.close_done_ = true;
-    self.lost_handled_ = true;
+    self.wake_.window_shown = false;
+    self.wake_.by_x11 = false;
+    // Every request asked so far is answered: none will be carried out.
+    self.answer_locked(self.mailbox_.posted, CONNECTION_LOST);
+    self.trouble_.lost_handled = true;
     // Under the lock, so that nothing here is touched once the program's
     // thread has seen it and gone on to end the program.
-    self.done_.notify_all();
+    self.answered_.notify_all();
 }
 
 void WindowPresenter::request_failed(void* presenter, const char* text) {

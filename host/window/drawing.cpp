@@ -1,9 +1,8 @@
 #include "host/window/drawing.h"
 
 #include "host/files/png_writer.h"
-#include "host/window/cpu/surface_drawing.h"
-#include "host/window/draw_plan.h"
 #include "host/window/renderer_drawing.h"
+#include "host/window/surface_drawing.h"
 
 #include <cstdio>
 #include <cstring>
@@ -11,14 +10,7 @@
 
 namespace host {
 
-WindowDrawing::WindowDrawing() = default;
-WindowDrawing::~WindowDrawing() {
-    detach();
-}
-
-std::string WindowDrawing::attach(SDL_Window* window, DrawPath path) {
-    detach();
-    window_ = window;
+std::unique_ptr<Drawing> make_drawing(SDL_Window* window, DrawPath path, std::string& error) {
     SDL_Renderer* renderer = nullptr;
     if (path == DrawPath::Renderer)
         renderer =
@@ -27,87 +19,65 @@ std::string WindowDrawing::attach(SDL_Window* window, DrawPath path) {
         // The window's own pixels, without a texture in between: drawn here
         // where they are 32-bit XRGB, else by SDL's software renderer.
         SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
-        if (SurfaceDrawing::suits(window)) {
-            surface_ = std::make_unique<SurfaceDrawing>();
-            name_ = "window surface";
-            vsync_ = false;
-            clear();
-            return {};
-        }
+        if (SurfaceDrawing::suits(window)) return std::make_unique<SurfaceDrawing>(window);
         renderer = SDL_CreateRenderer(window, -1, SDL_RENDERER_SOFTWARE);
     }
     if (renderer == nullptr) {
-        window_ = nullptr;
-        return SDL_GetError();
+        error = SDL_GetError();
+        return nullptr;
     }
-    renderer_ = std::make_unique<RendererDrawing>(renderer);
-    name_ = renderer_->name();
-    vsync_ = renderer_->vsync();
+    return std::make_unique<RendererDrawing>(renderer);
+}
+
+std::string WindowDrawing::attach(SDL_Window* window, DrawPath path) {
+    detach();
+    std::string error;
+    drawing_ = make_drawing(window, path, error);
+    if (!drawing_) return error;
+    name_ = drawing_->name();
+    vsync_ = drawing_->vsync();
     clear();
     return {};
 }
 
 void WindowDrawing::detach() {
-    renderer_.reset();
-    surface_.reset();
-    window_ = nullptr;
+    drawing_.reset();
     presented_.valid = false;
 }
 
 void WindowDrawing::clear() {
     presented_.valid = false;
-    if (surface_) {
-        surface_->clear(window_);
-    } else if (renderer_) {
-        renderer_->clear();
-    }
-}
-
-Size WindowDrawing::output_size() const {
-    Size output;
-    if (surface_) {
-        if (const SDL_Surface* surface = SDL_GetWindowSurface(window_))
-            output = {surface->w, surface->h};
-    } else if (renderer_) {
-        output = renderer_->output_size();
-    }
-    return output;
+    if (drawing_) drawing_->clear();
 }
 
 bool WindowDrawing::draw(const ShownFrame& shown, const DrawSettings& settings,
                          const std::string& capture_path) {
-    if (window_ == nullptr) return false;
-    const Size output = output_size();
-    // The window's own pixels are drawn only where they change anyway; the
-    // map's memory is kept for the comparison only where a renderer draws.
-    const bool compare_map = settings.map && shown.memory != nullptr && !surface_;
+    if (!drawing_) return false;
+    const Size output = drawing_->output_size();
+    const bool changes_only = drawing_->draws_changes();
+    // A drawing of only what changed compares as it draws; for one of the
+    // whole window the map's memory is kept to compare with.
+    const bool compare_map = settings.map && shown.memory != nullptr && !changes_only;
     const bool repaint = std::exchange(repaint_, false);
     const bool capture = !capture_path.empty();
     // A frame with the same pixels and view as the one on the screen (the
     // demo waiting, or 70 Hz content that did not move) is on the screen
     // already (in the window's own pixels nothing of it is drawn, as nothing
     // of it changed).
-    if (!capture && !repaint && !surface_ && presented_.shows(shown, output, compare_map))
+    if (!capture && !repaint && !changes_only && presented_.shows(shown, output, compare_map))
         return true;
     const pc::Frame& f = shown.frame;
     const DrawPlan plan = plan_drawing(
         f, shown.virtual_screen, settings.map && shown.memory != nullptr, output, settings.scale);
     picture_scale_ = plan.layout.scale;
-    bool drawn = false;
-    if (surface_) {
-        // Where the window shows the last frame in the same place and
-        // colours, only what changed is drawn and sent.
-        const bool same_place = !repaint && presented_.valid && presented_.output == output &&
-                                presented_.frame.width == f.width &&
-                                presented_.frame.height == f.height &&
-                                presented_.frame.pixels.size() == f.pixels.size() &&
-                                presented_.frame.palette == f.palette;
-        drawn = surface_->draw(window_, plan, f, shown.memory.get(),
-                               same_place ? &presented_.frame : nullptr, repaint, capture_path);
-    } else {
-        drawn = renderer_->draw(plan, f, shown.memory.get(), capture_path);
-    }
-    if (!drawn) {
+    // Where the window shows the last frame in the same place and colours,
+    // a drawing of what changed draws and sends only that.
+    const bool same_place =
+        !repaint && presented_.valid && presented_.output == output &&
+        presented_.frame.width == f.width && presented_.frame.height == f.height &&
+        presented_.frame.pixels.size() == f.pixels.size() && presented_.frame.palette == f.palette;
+    if (!drawing_->draw(plan, f, shown.memory.get(), same_place ? &presented_.frame : nullptr,
+                        repaint, capture_path)) {
         presented_.valid = false;
         return false;
     }

@@ -1,39 +1,64 @@
-// Drawing frames into the open window, by one of two paths chosen when the
-// window opens: an SDL renderer (renderer_drawing.h), or the processor
-// straight into the window's own pixels (cpu/). Both draw from one
-// DrawPlan. A frame that shows exactly what the window shows already is not
-// drawn and sent again.
+// Drawing frames into the open window, by one of two paths chosen once, when
+// the window opens: an SDL renderer (renderer_drawing.h), or the processor
+// straight into the window's own pixels (surface_drawing.h). Both draw from
+// one DrawPlan. A frame that shows exactly what the window shows already is
+// not drawn and sent again.
 #pragma once
 
-#include "host/window/frame_slot.h"
-#include "host/window/render_choice.h"
+#include "host/picture/draw_plan.h"
+#include "host/picture/frame_slot.h"
+#include "host/picture/render_choice.h"
+#include "pc/frame.h"
+#include "pc/video_memory.h"
 
 #include <SDL.h>
 
 #include <memory>
 #include <optional>
 #include <string>
+#include <vector>
 
 namespace host {
 
-class RendererDrawing;
-class SurfaceDrawing;
+// One way of drawing into the window.
+class Drawing {
+public:
+    virtual ~Drawing() = default;
+
+    virtual const std::string& name() const = 0; // the renderer's, for the figures
+    virtual bool vsync() const = 0;
+    virtual Size output_size() const = 0; // the window's pixels
+    // Whether it draws only what differs from the frame the window shows
+    // (which it is handed) rather than the whole window every time (and is
+    // spared a frame the window shows already).
+    virtual bool draws_changes() const = 0;
+
+    // Paints the window black and shows it.
+    virtual void clear() = 0;
+    // Draws and shows `frame` (with `memory` where the plan has the map) as
+    // `plan` says. `shown` is the frame the window shows in the same place
+    // and colours, or null; `whole` asks for everything to be drawn and
+    // sent. With a `capture_path` the window is also written to that PNG.
+    virtual bool draw(const DrawPlan& plan, const pc::Frame& frame, const pc::VideoMemory* memory,
+                      const pc::Frame* shown, bool whole, const std::string& capture_path) = 0;
+};
+
+// The drawing for `window` by `path`: a renderer (with vsync where the host's
+// renderer has it; it blocks only the window thread), or the window's own
+// pixels where they are 32-bit XRGB and SDL's software renderer where they
+// are not. Null, with `error` saying why, where nothing can draw there.
+std::unique_ptr<Drawing> make_drawing(SDL_Window* window, DrawPath path, std::string& error);
 
 struct DrawSettings {
     bool map = false;         // the map beside the picture, where the frame has memory
     std::optional<int> scale; // at most this integer factor
 };
 
+// The open window's drawing, and what it shows.
 class WindowDrawing {
 public:
-    WindowDrawing();
-    ~WindowDrawing();
-    WindowDrawing(const WindowDrawing&) = delete;
-    WindowDrawing& operator=(const WindowDrawing&) = delete;
-
-    // Sets up drawing into `window` by `path`: with vsync where the host's
-    // renderer has it (it blocks only the window thread). Empty, or why it
-    // cannot draw there.
+    // Sets up drawing into `window` by `path` (make_drawing). Empty, or why
+    // it cannot draw there.
     std::string attach(SDL_Window* window, DrawPath path);
     void detach();
     // The window shows nothing drawn yet (it opened, or took a new mode).
@@ -54,7 +79,7 @@ public:
 
 private:
     // What the window shows now: its pixels and view (the frame number and
-    // time do not count), its memory where the map is drawn by the renderer.
+    // time do not count), its memory where the map is compared.
     struct Presented {
         bool valid = false;
         pc::Frame frame;
@@ -64,17 +89,19 @@ private:
         bool shows(const ShownFrame& next, Size output, bool map) const;
         void remember(const ShownFrame& shown, Size output, bool map);
     };
-    Size output_size() const;
 
-    SDL_Window* window_ = nullptr;
-    std::unique_ptr<RendererDrawing> renderer_;
-    std::unique_ptr<SurfaceDrawing> surface_;
+    std::unique_ptr<Drawing> drawing_;
     Presented presented_;
     bool repaint_ = false;
     std::string name_;
     bool vsync_ = false;
     int picture_scale_ = 0;
 };
+
+// Which way to draw (host/picture/render_choice.h): the facts gathered,
+// loading OpenGL only where they need it, and the decision. On the window
+// thread, with SDL video started.
+DrawPath probe_draw_path();
 
 // Writes a capture of the window, `argb` (ARGB8888) of `size`, as an RGB PNG,
 // or says on standard error why it could not be had (`read_error`) or written.

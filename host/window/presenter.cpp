@@ -1,6 +1,6 @@
 #include "host/window/presenter.h"
 
-#include "host/window/video_start.h"
+#include "host/picture/title_text.h"
 #include "host/window/x11_title.h"
 #include "pc/console.h"
 
@@ -26,15 +26,6 @@ constexpr std::chrono::milliseconds BREAK_POLL{20};
 // The window thread wakes at least this often even when nothing happens, so
 // that it never depends on a wake-up alone.
 constexpr int IDLE_WAIT_MS = 250;
-
-std::string window_title(std::uint8_t mode, Size frame, Size virtual_screen) {
-    char text[160];
-    std::snprintf(
-        text, sizeof text,
-        "vgapan \xE2\x80\x94 mode %02Xh, %d\xC3\x97%d window on a %d\xC3\x97%d virtual screen",
-        mode, frame.w, frame.h, virtual_screen.w, virtual_screen.h);
-    return text;
-}
 
 void set_title(SDL_Window* window, const std::string& title) {
     SDL_SetWindowTitle(window, title.c_str());
@@ -64,27 +55,48 @@ bool WindowPresenter::wait_for_window(std::unique_lock<std::mutex>& lock,
         if (!break_deadline && pc::break_requested()) break_deadline = now + AFTER_A_BREAK;
         const auto until = std::min(deadline, break_deadline.value_or(deadline));
         if (now >= until) return false;
-        done_.wait_until(lock, std::min(until, now + BREAK_POLL));
+        answered_.wait_until(lock, std::min(until, now + BREAK_POLL));
     }
     return true;
+}
+
+std::uint64_t WindowPresenter::ask_locked(const Requests& request) {
+    Requests& asked = mailbox_.asked;
+    if (request.open) asked.open = request.open;
+    asked.close = asked.close || request.close;
+    asked.quit = asked.quit || request.quit;
+    post_wake_locked();
+    return ++mailbox_.posted;
+}
+
+bool WindowPresenter::wait_answer(std::unique_lock<std::mutex>& lock, std::uint64_t number,
+                                  std::chrono::milliseconds timeout) {
+    return wait_for_window(lock, timeout, [&] { return mailbox_.answered >= number; });
+}
+
+void WindowPresenter::answer_locked(std::uint64_t number, std::string error) {
+    mailbox_.answered = std::max(mailbox_.answered, number);
+    mailbox_.error = std::move(error);
 }
 
 bool WindowPresenter::stop() {
     if (!thread_.joinable()) return true;
     std::unique_lock lock(mutex_);
-    if (connection_lost_) {
+    if (trouble_.connection_lost) {
         // The window thread is held in the X call that found the connection
         // broken, once it is done with the keys and this; it ends with the
         // process.
-        done_.wait(lock, [&] { return lost_handled_; });
+        answered_.wait(lock, [&] { return trouble_.lost_handled; });
         lock.unlock();
         thread_.detach();
         return true;
     }
-    quit_ = true;
-    post_wake_locked();
-    const auto patience = window_shown_ || unanswered_ ? AFTER_A_BREAK : WINDOW_REQUEST_TIMEOUT;
-    if (!wait_for_window(lock, patience, [&] { return stopped_; })) return false;
+    Requests request;
+    request.quit = true;
+    const std::uint64_t number = ask_locked(request);
+    const auto patience =
+        wake_.window_shown || trouble_.unanswered ? AFTER_A_BREAK : WINDOW_REQUEST_TIMEOUT;
+    if (!wait_answer(lock, number, patience)) return false;
     lock.unlock();
     thread_.join();
     return true;
@@ -92,45 +104,45 @@ bool WindowPresenter::stop() {
 
 std::string WindowPresenter::failure() const {
     std::lock_guard lock(mutex_);
-    return failure_;
+    return trouble_.failure;
 }
 
 std::string WindowPresenter::start() {
-    thread_ = std::thread([this] { thread_main(); });
     std::unique_lock lock(mutex_);
-    done_.wait(lock, [&] { return started_; });
-    if (!start_error_.empty()) {
+    const std::uint64_t started = ++mailbox_.posted;
+    lock.unlock();
+    thread_ = std::thread([this] { thread_main(); });
+    lock.lock();
+    answered_.wait(lock, [&] { return mailbox_.answered >= started; });
+    if (!mailbox_.error.empty()) {
         lock.unlock();
         thread_.join();
         std::lock_guard relock(mutex_);
-        return start_error_;
+        return mailbox_.error;
     }
     return {};
 }
 
 std::string WindowPresenter::open(const WindowMode& mode) {
     std::unique_lock lock(mutex_);
-    if (connection_lost_) return CONNECTION_LOST;
-    open_request_ = OpenRequest{mode, SteadyClock::now()};
-    open_done_ = false;
+    if (trouble_.connection_lost) return CONNECTION_LOST;
     pacing_.restart();
-    post_wake_locked();
-    if (!wait_for_window(lock, WINDOW_REQUEST_TIMEOUT, [&] { return open_done_; })) {
-        unanswered_ = true;
+    Requests request;
+    request.open = OpenRequest{mode, SteadyClock::now()};
+    if (!wait_answer(lock, ask_locked(request), WINDOW_REQUEST_TIMEOUT)) {
+        trouble_.unanswered = true;
         // A break ends the program at its next console call, window or not.
         return pc::break_requested() ? "" : "the window did not open in time";
     }
-    return open_error_;
+    return mailbox_.error;
 }
 
 void WindowPresenter::close() {
     std::unique_lock lock(mutex_);
-    if (connection_lost_) return;
-    close_request_ = true;
-    close_done_ = false;
-    post_wake_locked();
-    if (!wait_for_window(lock, WINDOW_REQUEST_TIMEOUT, [&] { return close_done_; }))
-        unanswered_ = true;
+    if (trouble_.connection_lost) return;
+    Requests request;
+    request.close = true;
+    if (!wait_answer(lock, ask_locked(request), WINDOW_REQUEST_TIMEOUT)) trouble_.unanswered = true;
 }
 
 void WindowPresenter::submit(const pc::Frame& frame, const pc::VideoMemory& memory,
@@ -140,26 +152,26 @@ void WindowPresenter::submit(const pc::Frame& frame, const pc::VideoMemory& memo
     // The newest frame replaces one the window has not taken yet: frames are
     // dropped, the program is never slowed down.
     slot_.put(frame, memory, virtual_screen);
-    if (!settings_.stats_path.empty()) pacing_.received(frame, now);
+    if (!settings_.test_aids.stats_path.empty()) pacing_.received(frame, now);
     post_wake_locked();
 }
 
 void WindowPresenter::post_wake_locked() {
-    wake_.notify_one();
-    if (!window_shown_ || wake_posted_) return;
-    if (waits_on_x11_) {
+    asked_.notify_one();
+    if (!wake_.window_shown || wake_.posted) return;
+    if (wake_.by_x11) {
         window_wait_.wake();
-        wake_posted_ = true;
+        wake_.posted = true;
         return;
     }
-    if (wake_event_ == 0) return;
+    if (wake_.event == 0) return;
     SDL_Event e{};
-    e.type = wake_event_;
-    if (SDL_PushEvent(&e) > 0) wake_posted_ = true;
+    e.type = wake_.event;
+    if (SDL_PushEvent(&e) > 0) wake_.posted = true;
 }
 
 void WindowPresenter::thread_main() {
-    std::string error = start_video(video_environment());
+    std::string error = start_video();
     const bool video = error.empty();
     if (video) {
         // Xlib's own answer to a broken connection or a refused request is
@@ -172,11 +184,10 @@ void WindowPresenter::thread_main() {
     if (video && wake == static_cast<std::uint32_t>(-1)) error = "SDL has no user events left";
     {
         std::lock_guard lock(mutex_);
-        started_ = true;
-        start_error_ = error;
-        wake_event_ = error.empty() ? wake : 0;
+        wake_.event = error.empty() ? wake : 0;
+        answer_locked(mailbox_.posted, error);
     }
-    done_.notify_all();
+    answered_.notify_all();
     if (!error.empty()) {
         if (video) SDL_Quit();
         return;
@@ -199,9 +210,8 @@ void WindowPresenter::thread_main() {
             // Without a window SDL could only poll for events; there are none
             // to wait for, only the program's requests.
             std::unique_lock lock(mutex_);
-            wake_.wait_for(lock, std::chrono::milliseconds(IDLE_WAIT_MS), [&] {
-                return quit_ || open_request_.has_value() || close_request_ || slot_.pending();
-            });
+            asked_.wait_for(lock, std::chrono::milliseconds(IDLE_WAIT_MS),
+                            [&] { return mailbox_.asked.any() || slot_.pending(); });
         }
         while (SDL_PollEvent(&e) != 0) handle_event(shown, e);
         if (!handle_requests(shown)) break;
@@ -210,51 +220,52 @@ void WindowPresenter::thread_main() {
     SDL_Quit();
     {
         std::lock_guard lock(mutex_);
-        stopped_ = true;
+        answer_locked(mailbox_.posted, {});
     }
-    done_.notify_all();
+    answered_.notify_all();
 }
 
 bool WindowPresenter::handle_requests(Shown& shown) {
     std::unique_lock lock(mutex_);
-    wake_posted_ = false;
-    const bool quit = quit_;
-    const std::optional<OpenRequest> open = std::exchange(open_request_, std::nullopt);
-    const bool close = std::exchange(close_request_, false);
+    wake_.posted = false;
+    const Requests asked = std::exchange(mailbox_.asked, {});
+    // Each request is answered once carried out: an open unless a close
+    // follows it, a close unless the thread is to end; a quit as it ends.
+    const std::uint64_t taken = mailbox_.posted;
+    const bool closing = asked.close || asked.quit;
     const bool new_frame = slot_.take(shown.frame);
-    if ((close || quit) && !settings_.stats_path.empty())
+    if (closing && !settings_.test_aids.stats_path.empty())
         pacing_.report(shown.stats, shown.opened_at);
     lock.unlock();
 
-    if (open) {
-        const std::string error = open_window(shown, *open);
+    if (asked.open) {
+        std::string error = open_window(shown, *asked.open);
         {
             std::lock_guard relock(mutex_);
-            open_done_ = true;
-            open_error_ = error;
-            window_shown_ = shown.window != nullptr;
-            waits_on_x11_ = window_shown_ && window_wait_.watch(shown.window);
+            if (!closing) answer_locked(taken, std::move(error));
+            wake_.window_shown = shown.window != nullptr;
+            wake_.by_x11 = wake_.window_shown && window_wait_.watch(shown.window);
         }
-        done_.notify_all();
+        answered_.notify_all();
     }
     if (new_frame && shown.window != nullptr) {
         shown.has_frame = true;
         shown.frame_counted = false;
         // At a close the last frame is shown (and captured) there.
-        if (!close && !quit) render(shown, false);
+        if (!closing) render(shown, false);
     }
-    if (close || quit) {
+    if (closing) {
         close_window(shown);
         {
             std::lock_guard relock(mutex_);
-            close_done_ = true;
-            window_shown_ = false;
-            waits_on_x11_ = false;
+            if (!asked.quit) answer_locked(taken, {});
+            wake_.window_shown = false;
+            wake_.by_x11 = false;
             window_wait_.stop_watching();
         }
-        done_.notify_all();
+        answered_.notify_all();
     }
-    return !quit;
+    return !asked.quit;
 }
 
 std::string WindowPresenter::open_window(Shown& shown, const OpenRequest& request) {
@@ -300,15 +311,15 @@ std::string WindowPresenter::open_window(Shown& shown, const OpenRequest& reques
 
 void WindowPresenter::close_window(Shown& shown) {
     if (shown.window == nullptr) return;
-    if (shown.has_frame) render(shown, !settings_.capture_path.empty());
-    if (!settings_.stats_path.empty()) {
+    if (shown.has_frame) render(shown, !settings_.test_aids.capture_path.empty());
+    if (!settings_.test_aids.stats_path.empty()) {
         SDL_GetWindowSize(shown.window, &shown.stats.window_w, &shown.stats.window_h);
         if (shown.stats.frames_shown > 0) {
             shown.stats.first_shown_s = seconds_between(shown.opened_at, shown.first_shown);
             shown.stats.last_shown_s = seconds_between(shown.opened_at, shown.last_shown);
         }
         std::string error;
-        if (!append_window_stats(settings_.stats_path, shown.stats, error))
+        if (!append_window_stats(settings_.test_aids.stats_path, shown.stats, error))
             std::fprintf(stderr, "vgapan: window figures: %s\n", error.c_str());
     }
     shown.drawing.detach();
@@ -330,7 +341,7 @@ void WindowPresenter::render(Shown& shown, bool capture) {
         set_title(shown.window, title);
     }
     if (!shown.drawing.draw(shown.frame, {settings_.map, settings_.scale},
-                            capture ? settings_.capture_path : std::string()))
+                            capture ? settings_.test_aids.capture_path : std::string()))
         return;
     shown.stats.picture_scale = shown.drawing.picture_scale();
     // A frame drawn again (the window exposed, or closing) is no new frame;

@@ -4,21 +4,22 @@
 // keys. The program's thread only hands over frames and never waits for the
 // host's display, so emulated time stays exact whatever the host's refresh.
 //
-// Its parts: presenter.cpp (the thread, its requests and the frame
+// Its parts: presenter.cpp (the thread, its request mailbox and the frame
 // hand-over), video_start.cpp (SDL start-up and the video driver),
 // window_events.cpp (the window's events and keys), drawing.cpp (what is
 // drawn, by the renderer or the processor), connection_loss.cpp (a display
-// server gone or refusing) and pacing_stats.cpp (the test aid's figures).
+// server gone or refusing); the SDL-free parts (layout, frame hand-over,
+// pacing figures) are host/picture/'s.
 #pragma once
 
 #include "host/keys/host_key.h"
+#include "host/picture/frame_slot.h"
+#include "host/picture/pacing_stats.h"
+#include "host/picture/picture_layout.h"
+#include "host/picture/render_choice.h"
 #include "host/window/drawing.h"
-#include "host/window/frame_slot.h"
-#include "host/window/keys.h"
-#include "host/window/layout.h"
-#include "host/window/pacing_stats.h"
-#include "host/window/render_choice.h"
-#include "host/window/x11_wait.h"
+#include "host/window/sdl_keys.h"
+#include "host/window/x11_connection.h"
 #include "pc/frame.h"
 #include "pc/video_memory.h"
 
@@ -34,13 +35,18 @@
 
 namespace host {
 
+// For the tests and for measuring, never needed otherwise; empty: none.
+struct WindowTestAids {
+    std::string capture_path; // a PNG of the window as last presented, at each close
+    std::string stats_path;   // pacing figures (pacing_stats.h), appended at each close
+};
+
 struct PresenterSettings {
     std::optional<int> scale; // fixed integer factor; unset: the largest that fits
     bool fullscreen = false;
     bool map = false;
-    std::string capture_path; // PNG of the last presented window, at each close
-    std::string stats_path;   // pacing figures, at each close
     HostKeyHandler host_keys; // the capture keys; none: they do nothing
+    WindowTestAids test_aids;
 };
 
 // What a graphics mode set tells the window.
@@ -91,6 +97,37 @@ private:
         WindowMode mode;
         std::chrono::steady_clock::time_point at;
     };
+    // What the program's thread asks of the window thread; the window thread
+    // takes it whole and carries it out in this order.
+    struct Requests {
+        std::optional<OpenRequest> open;
+        bool close = false;
+        bool quit = false;
+        bool any() const { return open.has_value() || close || quit; }
+    };
+    // The requests and their answers. Each request is numbered as it is
+    // posted (the start is the first); the window thread answers by number,
+    // all it has taken once they are carried out.
+    struct Mailbox {
+        Requests asked;             // posted, not taken yet
+        std::uint64_t posted = 0;   // requests posted
+        std::uint64_t answered = 0; // of them, carried out (a quit: the thread has ended)
+        std::string error;          // the last answer's: empty, or why it failed
+    };
+    // How the program's thread wakes the window thread.
+    struct Wake {
+        bool window_shown = false; // a window is open: its events wake the window thread
+        bool by_x11 = false;       // it waits in window_wait_
+        std::uint32_t event = 0;   // else SDL's wake-up event
+        bool posted = false;       // one is on its way
+    };
+    // What went wrong between the threads.
+    struct Trouble {
+        bool unanswered = false; // the window thread did not carry out a request in time
+        bool connection_lost = false;
+        bool lost_handled = false; // connection_lost() is done with everything but its wait
+        std::string failure;       // what ended the demo, for the end of the program
+    };
 
     // The window thread's own: the window and what it shows.
     struct Shown {
@@ -116,6 +153,15 @@ private:
                          Done done);
 
     void thread_main();
+    // video_start.cpp. Empty once SDL video runs, else why it cannot.
+    static std::string start_video();
+    // Posts `request` (beside what is not taken yet) and returns its number.
+    std::uint64_t ask_locked(const Requests& request);
+    // Waits for the answer to request `number`, up to `timeout`.
+    bool wait_answer(std::unique_lock<std::mutex>& lock, std::uint64_t number,
+                     std::chrono::milliseconds timeout);
+    // The window thread's answer to the requests up to `number`.
+    void answer_locked(std::uint64_t number, std::string error);
     void post_wake_locked();
     // Takes what the program's thread has handed over; false once asked to quit.
     bool handle_requests(Shown& shown);
@@ -144,29 +190,15 @@ private:
     DrawPath draw_path_ = DrawPath::Renderer; // the window thread's
     std::thread thread_;
 
+    WindowWait window_wait_; // on X11, in place of SDL's wake-up event
+
+    // Between the threads, under mutex_.
     mutable std::mutex mutex_;
-    std::condition_variable done_; // a request has been carried out
-    std::condition_variable wake_; // the window thread has something to do (no window open)
-    bool window_shown_ = false;    // events wake the window thread (a window is open)
-    bool started_ = false;
-    std::string start_error_;
-    std::uint32_t wake_event_ = 0;
-    WindowWait window_wait_;    // on X11, in place of SDL's wake-up event
-    bool waits_on_x11_ = false; // the window thread waits in window_wait_
-    bool wake_posted_ = false;
-    bool quit_ = false;
-    bool stopped_ = false;    // the window thread has ended
-    bool unanswered_ = false; // it did not carry out a request in time
-    bool connection_lost_ = false;
-    bool lost_handled_ = false; // connection_lost() is done with everything but its wait
-    std::string failure_;
-
-    std::optional<OpenRequest> open_request_;
-    bool open_done_ = false;
-    std::string open_error_;
-    bool close_request_ = false;
-    bool close_done_ = false;
-
+    std::condition_variable answered_; // a request has been carried out
+    std::condition_variable asked_;    // the window thread has something to do (no window open)
+    Mailbox mailbox_;
+    Wake wake_;
+    Trouble trouble_;
     FrameSlot slot_;
     PacingRecorder pacing_; // frames handed over since the window opened
 };

@@ -1,9 +1,7 @@
 // The facts for the choice of drawing path that take SDL: whether a
 // renderer was named, and the OpenGL name of the accelerated renderer,
 // asked of a hidden window's renderer that is thrown away again.
-#include "host/window/render_choice.h"
-
-#include <SDL.h>
+#include "host/window/drawing.h"
 
 #include <string_view>
 

@@ -1,8 +1,7 @@
 #include "host/window/renderer_drawing.h"
 
+#include "host/picture/map.h"
 #include "host/pixels/frame_pixels.h"
-#include "host/window/drawing.h"
-#include "host/window/map.h"
 
 #include <vector>
 
@@ -70,6 +69,7 @@ bool RendererDrawing::Texture::ensure(SDL_Renderer* r, Size want, int access,
 }
 
 bool RendererDrawing::draw(const DrawPlan& plan, const pc::Frame& f, const pc::VideoMemory* memory,
+                           const pc::Frame* /*shown*/, bool /*whole*/,
                            const std::string& capture_path) {
     SDL_Renderer* r = renderer_;
     const Size frame = plan.frame;

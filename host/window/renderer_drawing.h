@@ -3,9 +3,7 @@
 // device, with vsync), from the same DrawPlan as the processor's path.
 #pragma once
 
-#include "host/window/draw_plan.h"
-#include "pc/frame.h"
-#include "pc/video_memory.h"
+#include "host/window/drawing.h"
 
 #include <SDL.h>
 
@@ -14,7 +12,7 @@
 
 namespace host {
 
-class RendererDrawing {
+class RendererDrawing final : public Drawing {
 public:
     // Takes `renderer` over.
     explicit RendererDrawing(SDL_Renderer* renderer);
@@ -22,16 +20,14 @@ public:
     RendererDrawing(const RendererDrawing&) = delete;
     RendererDrawing& operator=(const RendererDrawing&) = delete;
 
-    const std::string& name() const { return name_; }
-    bool vsync() const { return vsync_; }
-    Size output_size() const;
-
-    // Paints the window black and presents it.
-    void clear();
-    // Draws and presents `frame` (with `memory` where the plan has the map);
-    // with a `capture_path` the window is also written to that PNG.
+    const std::string& name() const override { return name_; }
+    bool vsync() const override { return vsync_; }
+    Size output_size() const override;
+    // The whole window, every frame: `shown` and `whole` make no difference.
+    bool draws_changes() const override { return false; }
+    void clear() override;
     bool draw(const DrawPlan& plan, const pc::Frame& frame, const pc::VideoMemory* memory,
-              const std::string& capture_path);
+              const pc::Frame* shown, bool whole, const std::string& capture_path) override;
 
 private:
     struct TextureDeleter {

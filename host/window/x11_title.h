@@ -5,19 +5,15 @@
 // _NET_WM_NAME at all, and WM_NAME gets the UTF-8 bytes labelled as
 // Latin-1. So both are set here after SDL has set its own, whatever the
 // locale: _NET_WM_NAME in UTF-8, the one desktops show, and WM_NAME in
-// Latin-1 (the ICCCM's STRING) for the window managers that read only it.
+// Latin-1 (the ICCCM's STRING, host/picture/title_text.h) for the window
+// managers that read only it.
 #pragma once
 
 #include <SDL.h>
 
 #include <string>
-#include <string_view>
 
 namespace host {
-
-// `utf8` in Latin-1: the dashes beyond it become '-', every other character
-// beyond it, and any byte that is not UTF-8, '?'.
-std::string latin1_title(std::string_view utf8);
 
 // Sets `window`'s _NET_WM_NAME and WM_NAME to `utf8`. Nothing where the
 // video driver is not X11.

@@ -3,7 +3,7 @@
 // runs in this process on an Xvfb of its own, its keys typed by xdotool.
 #include "e2e/process_fixture.h"
 #include "e2e/xvfb_fixture.h"
-#include "host/window/backend.h"
+#include "host/window/window_backend.h"
 
 #include <gtest/gtest.h>
 
