@@ -17,9 +17,12 @@ build() {
     emcmake cmake -S host/web -B build-web/cmake -G Ninja >/dev/null 2>&1 ||
         emcmake cmake -S host/web -B build-web/cmake -G Ninja
     cmake --build build-web/cmake
+    rm -rf "$site"
     mkdir -p "$site"
-    cp host/web/page/index.html host/web/page/style.css host/web/page/page.js \
-       host/web/page/png.js build-web/cmake/vgapan.js build-web/cmake/vgapan.wasm "$site/"
+    cp host/web/page/*.html host/web/page/*.css host/web/page/*.js build-web/cmake/scan_codes.js \
+       build-web/cmake/vgapan.js build-web/cmake/vgapan.wasm "$site/"
+    # The program's icon.
+    cp packaging/vgapan.png "$site/favicon.png"
     echo "web.sh: the page is in ${site#"$root"/}/" >&2
 }
 
@@ -41,12 +44,14 @@ test)
     # One file at a time: each drives its own browser against one server.
     # Node before 20.10 (Debian 12 has 18) has no --test-concurrency, so
     # there the files are run in turn.
+    # No test takes more than a few tens of seconds; a hung one ends here.
+    limit=--test-timeout=120000
     if node --test-concurrency=1 -e '' 2>/dev/null; then
-        node --test --test-concurrency=1 tests/web/
+        node --test --test-concurrency=1 "$limit" tests/web/
     else
         status=0
         for file in tests/web/*.test.mjs; do
-            node --test "$file" || status=1
+            node --test "$limit" "$file" || status=1
         done
         exit "$status"
     fi ;;
@@ -68,12 +73,12 @@ bench)
     done
     echo "== Page weight, gzip -9 =="
     total=0
-    for f in index.html style.css page.js png.js vgapan.js vgapan.wasm; do
-        size=$(gzip -9c "$site/$f" | wc -c)
+    for f in "$site"/*; do
+        size=$(gzip -9c "$f" | wc -c)
         total=$((total + size))
-        printf '%-12s %7d bytes\n' "$f" "$size"
+        printf '%-14s %7d bytes\n' "${f##*/}" "$size"
     done
-    printf 'total        %7d bytes = %d KB (target <= 250 KB)\n' "$total" $((total / 1024))
+    printf 'total          %7d bytes = %d KB (target <= 250 KB)\n' "$total" $((total / 1024))
     echo "== In headless Chromium =="
     node tests/web/figures.mjs "$site" ;;
 *)

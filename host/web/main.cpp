@@ -130,8 +130,12 @@ const pc::Frame* last_graphics_frame() {
 
 extern "C" {
 
-EMSCRIPTEN_KEEPALIVE void vgapan_add_parameter(const char* name, const char* value) {
-    parameters.emplace_back(name, value);
+// A parameter of the address, decoded, as UTF-8 bytes and their count: a NUL
+// within it is the parameter's, for the check to refuse.
+EMSCRIPTEN_KEEPALIVE void vgapan_add_parameter(const char* name, int name_length, const char* value,
+                                               int value_length) {
+    parameters.emplace_back(std::string(name, static_cast<std::size_t>(name_length)),
+                            std::string(value, static_cast<std::size_t>(value_length)));
 }
 
 // "" when the parameters are good, else what is wrong with the first bad one.

@@ -1,0 +1,175 @@
+// The page around the emulated PC: it loads the program, hands it the page's
+// clock, keys, text screen and canvas, and keeps window.vgapan for scripts.
+// The calls each way are listed in docs/web.md.
+import { wireControls, download } from "./controls.js";
+import { Picture } from "./canvas.js";
+import { PageClock } from "./clock.js";
+import { PageKeys, pcKeys } from "./keys.js";
+import { LoadProblem, loadProgram } from "./load.js";
+import { Panel } from "./panel.js";
+import { blobToDataUrl, encodePalettePng } from "./png.js";
+import { TextScreen } from "./screen.js";
+
+const EXIT_USAGE = 2;
+const EXIT_HOST_FAILURE = 1;
+
+const $ = (id) => document.getElementById(id);
+const screen = new TextScreen($("screen"));
+const picture = new Picture($("picture"), $("map"));
+const panel = new Panel($);
+const clock = new PageClock();
+const keys = new PageKeys();
+const parameters = new URLSearchParams(location.search);
+let module = null;
+let mapOn = false;
+
+const api = {
+  status: "loading",
+  exitCode: null,
+  error: null,
+  firstPictureAt: null, // performance.now() of the first graphics frame drawn
+  framesDrawn: 0,
+  frame: null, // the newest frame presented: number, view and when
+  droppedMs: () => clock.droppedMs,
+  state: () => module && module.UTF8ToString(module._vgapan_state()),
+  vram: () => {
+    if (!module) return null;
+    const size = module._vgapan_vram_size();
+    const at = module._vgapan_vram();
+    return at ? module.HEAPU8.slice(at, at + size) : null;
+  },
+  lastFrame: async () => {
+    const blob = await lastFramePng();
+    return blob ? blobToDataUrl(blob) : null;
+  },
+};
+window.vgapan = api;
+
+function lastFramePng() {
+  if (!module) return Promise.resolve(null);
+  const width = module._vgapan_frame_width();
+  const height = module._vgapan_frame_height();
+  if (!width || !height) return Promise.resolve(null);
+  const at = module._vgapan_frame_indices();
+  const indices = module.HEAPU8.slice(at, at + width * height);
+  const paletteAt = module._vgapan_frame_palette();
+  const palette = module.HEAPU8.slice(paletteAt, paletteAt + 48);
+  return encodePalettePng(width, height, indices, palette);
+}
+
+picture.onDrawn = (f) => {
+  panel.show(f);
+  api.framesDrawn++;
+  if (api.firstPictureAt === null) api.firstPictureAt = performance.now();
+};
+
+// What the program calls on the page (Module.vgapanPage).
+const page = {
+  modeChanged(m) {
+    panel.mode(m);
+    $("screen").hidden = m.graphics;
+    picture.show(m.graphics ? m : null, mapOn);
+    $("save").disabled = !m.graphics;
+    if (m.graphics) api.status = "running";
+  },
+  present(f) {
+    f.at = performance.now();
+    api.frame = { number: f.number, startAddress: f.startAddress, pelPanning: f.pelPanning, at: f.at };
+    panel.presented(f);
+    picture.present(f, () => module.HEAPU8);
+  },
+  write(bytes) { screen.write(bytes); },
+  clear() { screen.clear(); },
+  failure(text) { showProblem(`vgapan: ${text}`); },
+};
+
+function showProblem(text) {
+  $("problem-text").textContent = text;
+  $("problem").hidden = false;
+}
+
+async function run() {
+  $("ending").hidden = true;
+  api.exitCode = null;
+  api.status = "dialogue";
+  screen.clear();
+  $("screen").focus();
+  const code = await module.ccall("vgapan_run", "number", [], [], { async: true });
+  // However it ended (a break leaves the graphics mode standing), the
+  // text screen comes back with the exit code.
+  picture.show(null, false);
+  $("screen").hidden = false;
+  panel.ended();
+  api.exitCode = code;
+  api.status = "ended";
+  $("ending-text").textContent = `exit code ${code}`;
+  $("ending").hidden = false;
+  $("again").focus();
+}
+
+document.addEventListener("keydown", (event) => {
+  if (api.status !== "dialogue" && api.status !== "running") return;
+  if (event.key === "Pause" || event.key === "Cancel") {
+    // Ctrl+Break.
+    if (event.ctrlKey || event.key === "Cancel") {
+      module._vgapan_break();
+      keys.wake();
+      event.preventDefault();
+    }
+    return;
+  }
+  const typed = pcKeys(event, keys.encoder);
+  if (!typed) return;
+  for (const [ascii, scan] of typed) keys.push(ascii, scan);
+  event.preventDefault();
+});
+
+wireControls($, {
+  runAgain: () => { if (api.status === "ended") run(); },
+  saveFrame: async () => {
+    const blob = await lastFramePng();
+    if (blob) download(blob, `vgapan-frame-${api.frame ? api.frame.number : 0}.png`);
+  },
+});
+
+function showProgress(received, total) {
+  const kb = (n) => `${Math.round(n / 1024)} KB`;
+  $("arrival-text").textContent = total
+    ? `Loading the emulated PC: ${kb(received)} of ${kb(total)}`
+    : `Loading the emulated PC: ${kb(received)}`;
+}
+
+// The address's parameters, handed to the program as bytes, so that
+// nothing in them (a NUL included) is lost on the way.
+function handParameters(m) {
+  const encoder = new TextEncoder();
+  for (const [name, value] of parameters) {
+    const n = encoder.encode(name);
+    const v = encoder.encode(value);
+    m.ccall("vgapan_add_parameter", null, ["array", "number", "array", "number"], [n, n.length, v, v.length]);
+  }
+  return m.ccall("vgapan_check_parameters", "string", [], []);
+}
+
+loadProgram(window.createVgapan, { vgapanClock: clock, vgapanKeys: keys, vgapanPage: page }, showProgress)
+  .then((m) => {
+    module = m;
+    $("arrival").hidden = true;
+    const problem = handParameters(m);
+    if (problem) {
+      api.error = problem;
+      api.exitCode = EXIT_USAGE;
+      api.status = "ended";
+      showProblem(`vgapan: ${problem}`);
+      $("problem-fix").hidden = false;
+      return;
+    }
+    mapOn = parameters.has("map");
+    run();
+  }, (error) => {
+    $("arrival").hidden = true;
+    api.status = "ended";
+    api.exitCode = EXIT_HOST_FAILURE;
+    api.error = String(error);
+    showProblem(error instanceof LoadProblem ? error.message : `The page could not start: ${error}`);
+  });
