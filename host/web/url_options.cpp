@@ -27,6 +27,27 @@ bool parse_number(const std::string& name, const std::string& value,
     return false;
 }
 
+// A NUL, as the address writes it, so that the message shows where it was.
+std::string shown(const std::string& text) {
+    std::string out;
+    for (const char c : text) out += c == '\0' ? std::string("%00") : std::string(1, c);
+    return out;
+}
+
+// A NUL would end the text where the program reads it as a C string (the
+// answers are typed, the values read as they are): refused, not cut short.
+bool refuse_nul(const std::string& name, const std::string& value, std::string& problem) {
+    if (name.find('\0') != std::string::npos) {
+        problem = "'" + shown(name) + "': a parameter's name cannot hold a NUL (%00)";
+        return true;
+    }
+    if (value.find('\0') != std::string::npos) {
+        problem = name + ": '" + shown(value) + "' holds a NUL (%00), which no value may";
+        return true;
+    }
+    return false;
+}
+
 } // namespace
 
 std::optional<std::vector<std::string>> split_answers(const std::string& text,
@@ -60,6 +81,7 @@ parse_page_options(const std::vector<std::pair<std::string, std::string>>& param
     PageOptions options;
     std::set<std::string> seen;
     for (const auto& [name, value] : parameters) {
+        if (refuse_nul(name, value, problem)) return std::nullopt;
         if (!seen.insert(name).second) {
             problem = name + ": given more than once";
             return std::nullopt;

@@ -95,6 +95,10 @@ describe("bad address parameters are named on the page", () => {
     ["colour=red", "'colour' is not a parameter of this page; it takes seed, frames, panning, map, answers"],
     ["answers=1,2,3,4,5,6,7,8", "answers: 8 answers given; the dialogue asks 7 questions"],
     [`answers=${encodeURIComponent("a\\b")}`, "answers: a backslash is written \\\\ and a comma within an answer \\,"],
+    // A NUL would cut the text short where the program reads it.
+    ["seed=1%00abc", "seed: '1%00abc' holds a NUL (%00), which no value may"],
+    ["seed%00junk=5", "'seed%00junk': a parameter's name cannot hold a NUL (%00)"],
+    ["answers=5%00xyz,,,,,,", "answers: '5%00xyz,,,,,,' holds a NUL (%00), which no value may"],
   ];
   for (const [query, message] of BAD) {
     test(query, async () => {
