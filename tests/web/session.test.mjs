@@ -54,6 +54,8 @@ describe("ending the demo", () => {
       assert.ok(!(await visible(page, "#picture")));
       assert.equal(await page.$eval("#ending-text", (e) => e.textContent), `exit code ${ending.code}`);
       assert.ok(await visible(page, "#again"));
+      // The panel no longer describes a frame.
+      assert.equal(await page.$eval("#p-frame", (e) => e.textContent), "–");
       assert.deepEqual(page.errors, []);
       await page.close();
     });
@@ -80,6 +82,61 @@ describe("ending the demo", () => {
     await waitForStatus(page, "ended");
     assert.equal(await page.evaluate(() => window.vgapan.exitCode), 0);
     assert.equal(await page.evaluate(() => window.vgapan.state()), first);
+    await page.close();
+  });
+});
+
+describe("the browser's conventions", () => {
+  test("the browser's shortcuts are left to it; a key of the PC's is taken", async () => {
+    const page = await runningPage("seed=1");
+    const SHORTCUTS = [
+      { key: "F5" }, { key: "F11" }, { key: "F12" }, { key: "Tab" },
+      { key: "r", ctrlKey: true }, { key: "l", ctrlKey: true }, { key: "f", ctrlKey: true },
+      { key: "t", ctrlKey: true }, { key: "w", ctrlKey: true }, { key: "Tab", ctrlKey: true },
+      { key: "I", ctrlKey: true, shiftKey: true },
+    ];
+    const taken = (init) => page.evaluate((i) => {
+      const event = new KeyboardEvent("keydown", { ...i, bubbles: true, cancelable: true });
+      document.body.dispatchEvent(event);
+      return event.defaultPrevented;
+    }, init);
+    for (const shortcut of SHORTCUTS) assert.equal(await taken(shortcut), false, JSON.stringify(shortcut));
+    const frame = await page.evaluate(() => window.vgapan.frame.number);
+    await page.waitForFunction((n) => window.vgapan.frame.number > n + 5, {}, frame);
+    assert.equal(await page.evaluate(() => window.vgapan.status), "running");
+    assert.equal(await taken({ key: "x" }), true);
+    await waitForStatus(page, "ended");
+    assert.equal(await page.evaluate(() => window.vgapan.exitCode), 0);
+    await page.close();
+  });
+
+  test("a button is reached by Tab and pressed by Space and Enter, the demo going on", async () => {
+    const page = await runningPage("seed=1");
+    await page.$eval("#save", (b) => { window.clicks = 0; b.addEventListener("click", () => window.clicks++); });
+    await page.keyboard.press("Tab");
+    assert.equal(await page.evaluate(() => document.activeElement.id), "save");
+    // Focus is visible.
+    assert.notEqual(await page.evaluate(() => getComputedStyle(document.activeElement).outlineStyle), "none");
+    await page.keyboard.press("Space");
+    await page.keyboard.press("Enter");
+    const frame = await page.evaluate(() => window.vgapan.frame.number);
+    await page.waitForFunction((n) => window.vgapan.frame.number > n + 5, {}, frame);
+    assert.equal(await page.evaluate(() => window.clicks), 2);
+    assert.equal(await page.evaluate(() => window.vgapan.status), "running");
+    await page.close();
+  });
+
+  test("a screen reader finds the picture by its name, and the panel's figures are not live", async () => {
+    const page = await runningPage("seed=1");
+    const tree = await page.accessibility.snapshot();
+    const names = [];
+    const walk = (node) => { if (/^(img|image)$/.test(node.role)) names.push(node.name); (node.children ?? []).forEach(walk); };
+    walk(tree);
+    assert.ok(names.some((n) => /picture, mode 0Dh, 320 by 200/.test(n)), JSON.stringify(names));
+    // Nothing that changes with each frame is in a live region.
+    const live = await page.$$eval("[aria-live]:not([aria-live=off]), [role=status], [role=alert]",
+      (es) => es.filter((e) => e.querySelector("#p-frame, #p-start")).length);
+    assert.equal(live, 0);
     await page.close();
   });
 });

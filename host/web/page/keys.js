@@ -33,6 +33,32 @@ export class PageKeys {
   wake() { for (const wake of this.wakers.splice(0)) wake(); }
 }
 
+// The browser's and the system's own keys, which the page leaves to them:
+// reload, the address bar, find, tabs and windows, full screen, the
+// developer tools, zoom, and Tab, which moves between the page's controls.
+// Ctrl+C and Ctrl+Break stay the program's.
+const BROWSER_KEYS = new Set(["F5", "F11", "F12", "Tab"]);
+const BROWSER_CTRL_KEYS = new Set([..."rlftwnqpsodhjkgu0123456789+-=", "Tab", "PageUp", "PageDown"]);
+
+export function forBrowser(event) {
+  if (BROWSER_KEYS.has(event.key)) return true;
+  if (!(event.ctrlKey || event.metaKey)) return false;
+  // Ctrl+Shift+I, Ctrl+Shift+T and the like are all the browser's.
+  if (event.shiftKey && event.key.length === 1) return true;
+  return BROWSER_CTRL_KEYS.has(event.key.length === 1 ? event.key.toLowerCase() : event.key);
+}
+
+// Whether a keydown is for one of the page's controls (a button, the speed
+// list, a link, the typing field): the keys that work those are theirs.
+const CONTROL_KEYS = new Set([" ", "Enter", "ArrowUp", "ArrowDown", "ArrowLeft", "ArrowRight",
+  "Home", "End", "PageUp", "PageDown", "Escape"]);
+
+export function forControl(event) {
+  const target = event.target;
+  if (!(target instanceof Element) || !target.closest("button, select, a[href], input, textarea")) return false;
+  return CONTROL_KEYS.has(event.key) || target.closest("input, textarea") !== null;
+}
+
 // The PC keys for a keydown, as [ascii, scan] pairs; null when it is not one.
 export function pcKeys(event, encoder = new TextEncoder()) {
   if (event.metaKey || event.altKey) return null;

@@ -4,9 +4,9 @@
 import { wireControls, download } from "./controls.js";
 import { Picture } from "./canvas.js";
 import { PageClock } from "./clock.js";
-import { PageKeys, pcKeys } from "./keys.js";
+import { PageKeys, forBrowser, forControl, pcKeys } from "./keys.js";
 import { LoadProblem, loadProgram } from "./load.js";
-import { Panel } from "./panel.js";
+import { Panel, hex } from "./panel.js";
 import { blobToDataUrl, encodePalettePng } from "./png.js";
 import { TextScreen } from "./screen.js";
 
@@ -67,6 +67,9 @@ picture.onDrawn = (f) => {
 const page = {
   modeChanged(m) {
     panel.mode(m);
+    $("picture").setAttribute("aria-label", m.graphics
+      ? `The emulated PC's picture, mode ${hex(m.mode, 2)}, ${m.width} by ${m.height}: slugs crawl over ` +
+        "a virtual screen larger than the display, and the window follows the first one" : "");
     $("screen").hidden = m.graphics;
     picture.show(m.graphics ? m : null, mapOn);
     $("save").disabled = !m.graphics;
@@ -109,6 +112,7 @@ async function run() {
 
 document.addEventListener("keydown", (event) => {
   if (api.status !== "dialogue" && api.status !== "running") return;
+  if (forBrowser(event) || forControl(event)) return;
   if (event.key === "Pause" || event.key === "Cancel") {
     // Ctrl+Break.
     if (event.ctrlKey || event.key === "Cancel") {
