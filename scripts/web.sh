@@ -21,6 +21,9 @@ build() {
     mkdir -p "$site"
     cp host/web/page/*.html host/web/page/*.css host/web/page/*.js build-web/cmake/scan_codes.js \
        build-web/cmake/vgapan.js build-web/cmake/vgapan.wasm "$site/"
+    # The .wasm's size, for the progress shown while it loads: a server may
+    # send it compressed, or give no length at all.
+    echo "export const WASM_BYTES = $(stat -c %s build-web/cmake/vgapan.wasm);" > "$site/wasm_size.js"
     # The program's icon.
     cp packaging/vgapan.png "$site/favicon.png"
     echo "web.sh: the page is in ${site#"$root"/}/" >&2

@@ -2,7 +2,7 @@
 // a hidden tab, and how it looks. VGAPAN_SITE is the built site.
 import assert from "node:assert/strict";
 import { after, before, describe, test } from "node:test";
-import { mkdir } from "node:fs/promises";
+import { mkdir, readFile } from "node:fs/promises";
 import { join } from "node:path";
 import { launchBrowser, openPage, waitForStatus } from "./browser.mjs";
 import { serveSite } from "./server.mjs";
@@ -82,6 +82,69 @@ describe("ending the demo", () => {
     await waitForStatus(page, "ended");
     assert.equal(await page.evaluate(() => window.vgapan.exitCode), 0);
     assert.equal(await page.evaluate(() => window.vgapan.state()), first);
+    await page.close();
+  });
+});
+
+describe("arrival", () => {
+  test("while the program loads, the page shows how much of it has come", async () => {
+    const page = await browser.newPage();
+    const cdp = await page.createCDPSession();
+    // About 200 KB/s: the .wasm takes a few tenths of a second.
+    await cdp.send("Network.emulateNetworkConditions",
+      { offline: false, latency: 20, downloadThroughput: 200000, uploadThroughput: 200000 });
+    const seen = new Set();
+    page.on("console", (m) => seen.add(m.text()));
+    await page.evaluateOnNewDocument(() => {
+      new MutationObserver(() => {
+        const e = document.getElementById("arrival-text");
+        if (e && !document.getElementById("arrival").hidden) console.log(e.textContent);
+      }).observe(document, { subtree: true, childList: true, characterData: true });
+    });
+    await page.goto(`${server.url}?seed=1`);
+    await waitForStatus(page, "dialogue");
+    const figures = [...seen].map((t) => /(\d+) KB of (\d+) KB/.exec(t)).filter(Boolean);
+    assert.ok(figures.length >= 2, [...seen].join(" | "));
+    const [, last, total] = figures.at(-1);
+    assert.equal(last, total);
+    assert.ok(await page.$eval("#arrival", (e) => e.hidden));
+    await cdp.detach();
+    await page.close();
+  });
+
+  test("with scripts off, the page says what it needs", async () => {
+    const page = await browser.newPage();
+    await page.setJavaScriptEnabled(false);
+    await page.goto(server.url);
+    const text = await page.$eval("#arrival", (e) => e.innerText);
+    assert.match(text, /needs\s+JavaScript/);
+    await page.close();
+  });
+
+  test("opened as a file, the page says to serve it", async () => {
+    const page = await browser.newPage();
+    await page.goto(`file://${join(site, "index.html")}`);
+    await page.waitForFunction(() => document.getElementById("arrival-text").textContent.includes("served"));
+    assert.match(await page.$eval("#arrival-text", (e) => e.textContent), /scripts\/web\.sh serve/);
+    assert.ok(!(await page.$eval("#arrival-text", (e) => e.textContent)).includes("Failed to fetch"));
+    await page.close();
+  });
+
+  test("the icon is the program's, and a problem links only to what opens", async () => {
+    const page = await openPage(browser, server.url, "seed=x");
+    await waitForStatus(page, "ended");
+    const links = await page.evaluate(async () => {
+      const icon = document.querySelector("link[rel=icon]").href;
+      const hrefs = [icon, ...[...document.querySelectorAll("#problem a")].map((a) => a.href)];
+      return Promise.all(hrefs.map(async (href) => ({ href, status: (await fetch(href)).status })));
+    });
+    assert.ok(links.length >= 2);
+    for (const { href, status } of links) {
+      assert.equal(status, 200, href);
+      assert.ok(href.startsWith(server.url), href);
+    }
+    const icon = await fetch(links[0].href).then((r) => r.arrayBuffer());
+    assert.ok(Buffer.from(icon).equals(await readFile(join(site, "favicon.png"))));
     await page.close();
   });
 });

@@ -2,6 +2,8 @@
 // compiled and handed to Emscripten's module, with the page's clock, keys
 // and display as the imports the program calls.
 
+import { WASM_BYTES } from "./wasm_size.js";
+
 // Problems a visitor can act on, in words for a visitor.
 export class LoadProblem extends Error {}
 
@@ -18,7 +20,7 @@ async function fetchWithProgress(url, onProgress) {
   }
   if (!response.ok)
     throw new LoadProblem(`The program could not be fetched (the server answered ${response.status}).`);
-  const total = Number(response.headers.get("Content-Length")) || 0;
+  const total = WASM_BYTES;
   if (!response.body) return new Uint8Array(await response.arrayBuffer());
   const reader = response.body.getReader();
   const chunks = [];
