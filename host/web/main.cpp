@@ -6,6 +6,7 @@
 #include "host/keys/frame_limit.h"
 #include "host/state/demo_state.h"
 #include "host/state/program_view.h"
+#include "host/web/dialogue_answers.h"
 #include "host/web/page_clock.h"
 #include "host/web/page_console.h"
 #include "host/web/page_display.h"
@@ -32,6 +33,9 @@ EM_JS(void, page_failure, (const char* text), { Module.vgapanPage.failure(UTF8To
 std::vector<std::pair<std::string, std::string>> parameters;
 web::PageOptions options;
 
+// The answers of the run under way or last run, as its keys gave them.
+web::DialogueAnswers answers;
+
 // While a run is under way; state() and vram() read it live.
 pc::Machine* running = nullptr;
 
@@ -56,10 +60,14 @@ void take_snapshot(pc::Machine& machine) {
 
 // The answers as the keys a person types for them: each line answer ends
 // with Enter, the traces question takes its key alone (Enter when empty).
-void push_answer_keys(pc::Keyboard& keyboard, const std::vector<std::string>& answers) {
-    for (std::size_t i = 0; i < answers.size(); ++i) {
-        for (const char c : answers[i]) keyboard.push({static_cast<std::uint8_t>(c), 0});
-        if (i != TRACES_ANSWER || answers[i].empty()) keyboard.push({KEY_ENTER, 0x1C});
+void push_answer_keys(pc::Keyboard& keyboard, const std::vector<std::string>& given) {
+    const auto push = [&](pc::Keystroke key) {
+        answers.key(key);
+        keyboard.push(key);
+    };
+    for (std::size_t i = 0; i < given.size(); ++i) {
+        for (const char c : given[i]) push({static_cast<std::uint8_t>(c), 0});
+        if (i != TRACES_ANSWER || given[i].empty()) push({KEY_ENTER, 0x1C});
     }
 }
 
@@ -73,7 +81,8 @@ int run_demo() {
     machine.bind();
     machine.vga().set_panning_latch(options.panning_per_line ? pc::PanningLatch::PerLine
                                                              : pc::PanningLatch::PerFrame);
-    web::PageKeys keys;
+    answers = {};
+    web::PageKeys keys([](pc::Keystroke key) { answers.key(key); });
     machine.keyboard().add_source(keys);
     // Keys are typed on the page, by a person or by the link's answers.
     machine.console().set_echo(true);
@@ -154,6 +163,18 @@ EMSCRIPTEN_KEEPALIVE int vgapan_run() {
 // Ctrl+Break: ends the program as the native console's break does.
 EMSCRIPTEN_KEEPALIVE void vgapan_break() {
     pc::request_typed_break();
+}
+
+// The dialogue's answers as the address's `answers` writes them: all seven
+// once the demo has begun.
+EMSCRIPTEN_KEEPALIVE const char* vgapan_answers() {
+    static std::string text;
+    text = web::join_answers(answers.answers());
+    return text.c_str();
+}
+
+EMSCRIPTEN_KEEPALIVE int vgapan_answer_count() {
+    return static_cast<int>(answers.answers().size());
 }
 
 EMSCRIPTEN_KEEPALIVE const char* vgapan_state() {

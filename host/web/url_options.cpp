@@ -75,6 +75,18 @@ std::optional<std::vector<std::string>> split_answers(const std::string& text,
     return answers;
 }
 
+std::string join_answers(const std::vector<std::string>& answers) {
+    std::string text;
+    for (std::size_t i = 0; i < answers.size(); ++i) {
+        if (i > 0) text += ',';
+        for (const char c : answers[i]) {
+            if (c == ',' || c == '\\') text += '\\';
+            text += c;
+        }
+    }
+    return text;
+}
+
 std::optional<PageOptions>
 parse_page_options(const std::vector<std::pair<std::string, std::string>>& parameters,
                    std::string& problem) {

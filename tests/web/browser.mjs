@@ -34,9 +34,10 @@ export function waitForStatus(page, status, timeout = 60000) {
 
 // The answers typed as a person types them: Enter after each, but the
 // traces question takes its key alone.
-export async function typeAnswers(page, answers) {
+// `first` is the question the first of them answers.
+export async function typeAnswers(page, answers, first = 0) {
   for (const [i, answer] of answers.entries()) {
     if (answer !== "") await page.keyboard.type(answer);
-    if (i !== 5 || answer === "") await page.keyboard.press("Enter");
+    if (first + i !== 5 || answer === "") await page.keyboard.press("Enter");
   }
 }

@@ -84,3 +84,42 @@ describe("typed answers give the native build's dumps", () => {
     await page.close();
   });
 });
+
+describe("the address shares the run", () => {
+  test("after the dialogue it holds the seed and answers, and loading it repeats the run", async () => {
+    const page = await openPage(browser, server.url, "frames=90");
+    await waitForStatus(page, "dialogue");
+    // Line editing, an answer with a comma and the traces key as typed.
+    await page.keyboard.type("24");
+    await page.keyboard.press("Backspace");
+    await page.keyboard.press("Enter");
+    await typeAnswers(page, ["9", "8,1", "", "4", "Y", "2"], 1);
+    await waitForStatus(page, "running");
+    const search = new URLSearchParams(await page.evaluate(() => location.search));
+    assert.match(search.get("seed"), /^\d+$/);
+    assert.equal(search.get("answers"), "2,9,8\\,1,,4,y,2");
+    assert.equal(search.get("frames"), "90");
+    assert.equal(await page.$eval("#p-seed", (e) => e.textContent), search.get("seed"));
+    await waitForStatus(page, "ended");
+    const first = await page.evaluate(() => window.vgapan.state());
+    await page.close();
+    const again = await openPage(browser, server.url, search.toString());
+    await waitForStatus(again, "ended");
+    assert.equal(await again.evaluate(() => window.vgapan.state()), first);
+    await again.close();
+  });
+
+  test("Copy link copies the address", async () => {
+    const page = await openPage(browser, server.url, `seed=5&answers=${encodeURIComponent(",,,,,,")}`);
+    await waitForStatus(page, "running");
+    await page.evaluate(() => {
+      navigator.clipboard.writeText = async (text) => { window.copied = text; };
+    });
+    await page.click("#copy-link");
+    await page.waitForFunction(() => window.copied !== undefined);
+    assert.equal(await page.evaluate(() => window.copied), await page.evaluate(() => location.href));
+    assert.match(await page.evaluate(() => location.search), /seed=5&answers=,,,,,,$/);
+    assert.equal(await page.evaluate(() => window.vgapan.status), "running");
+    await page.close();
+  });
+});

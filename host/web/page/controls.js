@@ -4,6 +4,7 @@
 export function wireControls($, actions) {
   $("again").addEventListener("click", actions.runAgain);
   $("save").addEventListener("click", actions.saveFrame);
+  $("copy-link").addEventListener("click", actions.copyLink);
 }
 
 // Offers `blob` as a download named `name`.

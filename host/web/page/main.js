@@ -12,6 +12,7 @@ import { TextScreen } from "./screen.js";
 
 const EXIT_USAGE = 2;
 const EXIT_HOST_FAILURE = 1;
+const ANSWER_COUNT = 7;
 
 const $ = (id) => document.getElementById(id);
 const screen = new TextScreen($("screen"));
@@ -73,7 +74,10 @@ const page = {
     $("screen").hidden = m.graphics;
     picture.show(m.graphics ? m : null, mapOn);
     $("save").disabled = !m.graphics;
-    if (m.graphics) api.status = "running";
+    if (m.graphics && api.status === "dialogue") {
+      api.status = "running";
+      shareRun();
+    }
   },
   present(f) {
     f.at = performance.now();
@@ -85,6 +89,18 @@ const page = {
   clear() { screen.clear(); },
   failure(text) { showProblem(`vgapan: ${text}`); },
 };
+
+// The address, with the seed and the answers of the run, repeats it.
+function writeAddress() {
+  const query = parameters.toString().replace(/%2C/gi, ",");
+  history.replaceState(null, "", `${location.pathname}?${query}${location.hash}`);
+}
+
+function shareRun() {
+  if (module._vgapan_answer_count() < ANSWER_COUNT) return;
+  parameters.set("answers", module.UTF8ToString(module._vgapan_answers()));
+  writeAddress();
+}
 
 function showProblem(text) {
   $("problem-text").textContent = text;
@@ -129,6 +145,15 @@ document.addEventListener("keydown", (event) => {
 });
 
 wireControls($, {
+  copyLink: async () => {
+    try {
+      await navigator.clipboard.writeText(location.href);
+      $("copied").textContent = "Link copied";
+    } catch {
+      // No clipboard here (an address that is not secure): the link to copy by hand.
+      window.prompt("The link to this run:", location.href);
+    }
+  },
   runAgain: () => { if (api.status === "ended") run(); },
   saveFrame: async () => {
     const blob = await lastFramePng();
@@ -146,6 +171,8 @@ function showProgress(received, total) {
 // The address's parameters, handed to the program as bytes, so that
 // nothing in them (a NUL included) is lost on the way.
 function handParameters(m) {
+  // Without a seed the page chooses one, so that the address can repeat the run.
+  if (!parameters.has("seed")) parameters.set("seed", String(crypto.getRandomValues(new Uint32Array(1))[0]));
   const encoder = new TextEncoder();
   for (const [name, value] of parameters) {
     const n = encoder.encode(name);
@@ -169,6 +196,8 @@ loadProgram(window.createVgapan, { vgapanClock: clock, vgapanKeys: keys, vgapanP
       return;
     }
     mapOn = parameters.has("map");
+    $("p-seed").textContent = parameters.get("seed");
+    writeAddress();
     run();
   }, (error) => {
     $("arrival").hidden = true;
