@@ -334,6 +334,57 @@ describe("a hidden tab", () => {
   });
 });
 
+describe("on a phone", () => {
+  test("answers typed with the soft keyboard run the demo, in the phone's layout, and a tap ends it", async () => {
+    const page = await browser.newPage();
+    await page.setViewport({ width: 390, height: 844, isMobile: true, hasTouch: true });
+    const errors = [];
+    page.on("pageerror", (e) => errors.push(String(e)));
+    await page.goto(`${server.url}?seed=6`);
+    await waitForStatus(page, "dialogue");
+    await page.waitForFunction(() => document.getElementById("screen").textContent.includes("step rate"));
+    await page.tap("#screen");
+    assert.equal(await page.evaluate(() => document.activeElement.id), "answer");
+    // The question as large as a phone reads, not the 80-column screen's 8 px.
+    const question = await page.$eval("#question", (e) => ({ text: e.textContent, px: parseFloat(getComputedStyle(e).fontSize) }));
+    assert.match(question.text, /Enter step rate/);
+    assert.ok(question.px >= 14, `${question.px} px`);
+    const cdp = await page.createCDPSession();
+    const insert = (text) => cdp.send("Input.insertText", { text });
+    // Typed, one taken back with Backspace, then Enter, as a phone's keyboard does.
+    for (const answer of ["45", "9", "8", "", "4"]) {
+      if (answer) await insert(answer);
+      if (answer === "45") await page.keyboard.press("Backspace");
+      await page.keyboard.press("Enter");
+    }
+    await page.waitForFunction(() => document.getElementById("question").textContent.includes("traces"));
+    await insert("y");
+    await page.waitForFunction(() => document.getElementById("question").textContent.includes("Which mode"));
+    await insert("2");
+    await page.keyboard.press("Enter");
+    await waitForStatus(page, "running");
+    await page.waitForFunction(() => window.vgapan.framesDrawn > 10);
+    assert.match(await page.evaluate(() => location.search), /answers=4,9,8,,4,y,2/);
+    // The picture takes the width in its 4:3 shape; the panel is under it.
+    const box = await page.evaluate(() => {
+      const r = (id) => document.getElementById(id).getBoundingClientRect().toJSON();
+      return { picture: r("picture"), panel: r("panel"), soft: document.activeElement.id };
+    });
+    assert.ok(box.picture.width >= 370, `${box.picture.width} px wide`);
+    assert.ok(Math.abs(box.picture.width / box.picture.height - 4 / 3) < 0.02);
+    assert.ok(box.panel.top >= box.picture.bottom);
+    assert.notEqual(box.soft, "answer", "the soft keyboard stays up after the dialogue");
+    await mkdir(shots, { recursive: true });
+    await page.screenshot({ path: join(shots, "phone.png") });
+    await page.tap("#picture");
+    await waitForStatus(page, "ended");
+    assert.equal(await page.evaluate(() => window.vgapan.exitCode), 0);
+    assert.deepEqual(errors, []);
+    await cdp.detach();
+    await page.close();
+  });
+});
+
 describe("how the page looks", () => {
   test("a screenshot during the demo, with the map", async () => {
     const page = await runningPage("seed=42&map");

@@ -9,6 +9,7 @@ import { LoadProblem, loadProgram } from "./load.js";
 import { Panel, hex } from "./panel.js";
 import { blobToDataUrl, encodePalettePng } from "./png.js";
 import { TextScreen } from "./screen.js";
+import { SoftKeyboard } from "./touch.js";
 
 const EXIT_USAGE = 2;
 const EXIT_HOST_FAILURE = 1;
@@ -21,11 +22,18 @@ const panel = new Panel($);
 const clock = new PageClock();
 const keys = new PageKeys();
 const parameters = new URLSearchParams(location.search);
+const soft = new SoftKeyboard($("answer"), $("question"), keys, screen);
 let module = null;
 let mapOn = false;
 
 const api = {
-  status: "loading",
+  _status: "loading",
+  get status() { return this._status; },
+  set status(s) {
+    this._status = s;
+    document.body.dataset.status = s;
+    if (s !== "dialogue") soft.done();
+  },
   exitCode: null,
   error: null,
   firstPictureAt: null, // performance.now() of the first graphics frame drawn
@@ -85,7 +93,10 @@ const page = {
     panel.presented(f);
     picture.present(f, () => module.HEAPU8);
   },
-  write(bytes) { screen.write(bytes); },
+  write(bytes) {
+    screen.write(bytes);
+    soft.written(bytes);
+  },
   clear() { screen.clear(); },
   failure(text) { showProblem(`vgapan: ${text}`); },
 };
@@ -125,6 +136,13 @@ async function run() {
   $("ending").hidden = false;
   $("again").focus();
 }
+
+// A tap on the text screen brings up the soft keyboard; on the picture it
+// is a key, as a key press is on a desktop, and ends the demo.
+$("screen").addEventListener("click", () => { if (api.status === "dialogue") soft.focus(); });
+$("picture").addEventListener("pointerup", (event) => {
+  if (event.pointerType !== "mouse" && api.status === "running") keys.push(32, 0x39);
+});
 
 document.addEventListener("keydown", (event) => {
   if (api.status !== "dialogue" && api.status !== "running") return;
