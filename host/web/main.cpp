@@ -160,6 +160,19 @@ EMSCRIPTEN_KEEPALIVE int vgapan_run() {
     return run_demo();
 }
 
+// The pel panning latch, switched while the demo runs (1: at each line, as
+// panning=line; 0: once a frame); the next run starts with it too.
+EMSCRIPTEN_KEEPALIVE void vgapan_set_panning(int per_line) {
+    options.panning_per_line = per_line != 0;
+    if (running)
+        running->vga().set_panning_latch(options.panning_per_line ? pc::PanningLatch::PerLine
+                                                                  : pc::PanningLatch::PerFrame);
+}
+
+EMSCRIPTEN_KEEPALIVE int vgapan_panning() {
+    return options.panning_per_line ? 1 : 0;
+}
+
 // Ctrl+Break: ends the program as the native console's break does.
 EMSCRIPTEN_KEEPALIVE void vgapan_break() {
     pc::request_typed_break();

@@ -85,6 +85,24 @@ describe("typed answers give the native build's dumps", () => {
   });
 });
 
+test("a run paused and stepped frame by frame gives the dumps of a straight run", async () => {
+  const run = { seed: 11, frames: 40, answers: ["3", "7", "6", "10", "20", "n", "1"] };
+  const page = await openPage(browser, server.url,
+    `seed=${run.seed}&frames=${run.frames}&answers=${encodeURIComponent(run.answers.join(","))}`);
+  await waitForStatus(page, "running");
+  await page.evaluate(() => window.vgapan.pause());
+  let steps = 0;
+  while ((await page.evaluate(() => window.vgapan.status)) === "running" && steps < 2 * run.frames) {
+    const n = await page.evaluate(() => window.vgapan.frame?.number ?? -1);
+    await page.click("#step");
+    await page.waitForFunction((k) => window.vgapan.status !== "running" || (window.vgapan.frame?.number ?? -1) > k, {}, n);
+    steps++;
+  }
+  assert.ok(steps > run.frames / 2, `${steps} steps`);
+  await assertSameAsNative(page, run);
+  await page.close();
+});
+
 describe("the address shares the run", () => {
   test("after the dialogue it holds the seed and answers, and loading it repeats the run", async () => {
     const page = await openPage(browser, server.url, "frames=90");

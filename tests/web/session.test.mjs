@@ -176,7 +176,8 @@ describe("the browser's conventions", () => {
   test("a button is reached by Tab and pressed by Space and Enter, the demo going on", async () => {
     const page = await runningPage("seed=1");
     await page.$eval("#save", (b) => { window.clicks = 0; b.addEventListener("click", () => window.clicks++); });
-    await page.keyboard.press("Tab");
+    for (let i = 0; i < 10 && (await page.evaluate(() => document.activeElement.id)) !== "save"; i++)
+      await page.keyboard.press("Tab");
     assert.equal(await page.evaluate(() => document.activeElement.id), "save");
     // Focus is visible.
     assert.notEqual(await page.evaluate(() => getComputedStyle(document.activeElement).outlineStyle), "none");
@@ -330,6 +331,63 @@ describe("a hidden tab", () => {
     assert.ok(stillHidden - hidden <= 1, `${stillHidden - hidden} frames while hidden`);
     await setHidden(false);
     await page.waitForFunction((n) => window.vgapan.frame.number > n + 10, {}, stillHidden);
+    await page.close();
+  });
+});
+
+describe("watching the VGA work", () => {
+  const frameNumber = (page) => page.evaluate(() => window.vgapan.frame.number);
+  const pageWait = (page, ms) => page.evaluate((t) => new Promise((r) => setTimeout(r, t)), ms);
+
+  test("Pause stops the frame number, Step advances it by one, Resume goes on", async () => {
+    const page = await runningPage("seed=3");
+    await page.click("#pause");
+    assert.equal(await page.$eval("#pause", (b) => b.textContent), "Resume");
+    await pageWait(page, 100); // the frame under way may still come
+    const paused = await frameNumber(page);
+    await pageWait(page, 500);
+    assert.equal(await frameNumber(page), paused);
+    for (let i = 1; i <= 3; i++) {
+      await page.click("#step");
+      await page.waitForFunction((n) => window.vgapan.frame.number === n, {}, paused + i);
+      await pageWait(page, 150);
+      assert.equal(await frameNumber(page), paused + i);
+    }
+    await page.click("#pause");
+    assert.equal(await page.$eval("#pause", (b) => b.textContent), "Pause");
+    await page.waitForFunction((n) => window.vgapan.frame.number > n + 10, {}, paused + 3);
+    assert.ok(await page.$eval("#step", (b) => b.disabled));
+    await page.close();
+  });
+
+  test("at a quarter of real time the demo runs at a quarter of its refresh", async () => {
+    const page = await runningPage("seed=3");
+    await page.select("#speed", String(1 / 4));
+    await pageWait(page, 200);
+    const m = await measure(page, 2000);
+    const rate = ((m.last.number - m.first.number) * 1000) / (m.last.at - m.first.at);
+    assert.ok(Math.abs(rate / (70.086 / 4) - 1) < 0.05, `${rate} Hz`);
+    await page.close();
+  });
+
+  test("the panning latch is switched while the demo runs, and the panel and address say so", async () => {
+    const page = await runningPage("seed=3");
+    assert.match(await page.$eval("#p-latch", (e) => e.textContent), /each frame/);
+    await page.click("#per-line");
+    assert.match(await page.$eval("#p-latch", (e) => e.textContent), /each line \(panning=line\)/);
+    assert.match(await page.evaluate(() => location.search), /panning=line/);
+    const frame = await frameNumber(page);
+    await page.waitForFunction((n) => window.vgapan.frame.number > n + 5, {}, frame);
+    await page.click("#per-line");
+    assert.match(await page.$eval("#p-latch", (e) => e.textContent), /each frame/);
+    await page.close();
+  });
+
+  test("Fullscreen puts the picture on the whole screen", async () => {
+    const page = await runningPage("seed=3");
+    await page.click("#fullscreen");
+    await page.waitForFunction(() => document.fullscreenElement?.id === "display");
+    assert.equal(await page.evaluate(() => window.vgapan.status), "running");
     await page.close();
   });
 });

@@ -1,7 +1,7 @@
 // The page around the emulated PC: it loads the program, hands it the page's
 // clock, keys, text screen and canvas, and keeps window.vgapan for scripts.
 // The calls each way are listed in docs/web.md.
-import { wireControls, download } from "./controls.js";
+import { download, showControls, wireControls } from "./controls.js";
 import { Picture } from "./canvas.js";
 import { PageClock } from "./clock.js";
 import { PageKeys, forBrowser, forControl, pcKeys } from "./keys.js";
@@ -33,6 +33,20 @@ const api = {
     this._status = s;
     document.body.dataset.status = s;
     if (s !== "dialogue") soft.done();
+    if (s !== "running" && clock.paused) clock.resume();
+    showControls($, { running: s === "running", paused: clock.paused });
+  },
+  get paused() { return clock.paused; },
+  pause() { if (api.status === "running" && !clock.paused) { clock.pause(); showControls($, { running: true, paused: true }); } },
+  resume() { if (clock.paused) { clock.resume(); showControls($, { running: api.status === "running", paused: false }); } },
+  step() { clock.step(); },
+  setSpeed(speed) { clock.setSpeed(speed); $("speed").value = String(speed); },
+  setPanningPerLine(perLine) {
+    if (!module) return;
+    module._vgapan_set_panning(perLine ? 1 : 0);
+    parameters.set("panning", perLine ? "line" : "frame");
+    writeAddress();
+    showLatch();
   },
   exitCode: null,
   error: null,
@@ -88,6 +102,7 @@ const page = {
     }
   },
   present(f) {
+    clock.frameShown();
     f.at = performance.now();
     api.frame = { number: f.number, startAddress: f.startAddress, pelPanning: f.pelPanning, at: f.at };
     panel.presented(f);
@@ -158,11 +173,27 @@ document.addEventListener("keydown", (event) => {
   }
   const typed = pcKeys(event, keys.encoder);
   if (!typed) return;
+  // A key for the PC while paused: the demo goes on, to take it.
+  if (clock.paused) api.resume();
   for (const [ascii, scan] of typed) keys.push(ascii, scan);
   event.preventDefault();
 });
 
+function showLatch() {
+  const perLine = module._vgapan_panning() === 1;
+  $("p-latch").textContent = perLine ? "each line (panning=line)" : "each frame (panning=frame)";
+  $("per-line").checked = perLine;
+}
+
 wireControls($, {
+  pauseOrResume: () => (clock.paused ? api.resume() : api.pause()),
+  step: () => api.step(),
+  speed: (speed) => api.setSpeed(speed),
+  fullscreen: () => {
+    if (document.fullscreenElement) document.exitFullscreen();
+    else $("display").requestFullscreen().catch(() => {});
+  },
+  panningPerLine: (perLine) => api.setPanningPerLine(perLine),
   copyLink: async () => {
     try {
       await navigator.clipboard.writeText(location.href);
@@ -215,6 +246,7 @@ loadProgram(window.createVgapan, { vgapanClock: clock, vgapanKeys: keys, vgapanP
     }
     mapOn = parameters.has("map");
     $("p-seed").textContent = parameters.get("seed");
+    showLatch();
     writeAddress();
     run();
   }, (error) => {
