@@ -9,6 +9,7 @@ packages=(
   libsixel-dev zlib1g-dev
   libclang-rt-14-dev tmux xvfb xauth xdotool x11-apps openbox man-db desktop-file-utils file
   xterm kitty emscripten node-acorn nodejs chromium-headless-shell
+  firefox-esr
 )
 # npm comes with some builds of nodejs and as a package of its own with Debian's.
 command -v npm >/dev/null || packages+=(npm)

@@ -2,7 +2,8 @@
 # The demonstration in a web page.
 #   scripts/web.sh              builds the site into build-web/site/
 #   scripts/web.sh serve [PORT] builds it and serves it on 127.0.0.1 (default port 8080)
-#   scripts/web.sh test         builds it and runs the browser tests (headless Chromium)
+#   scripts/web.sh test         builds it and runs the browser tests (headless Chromium and Firefox;
+#                               VGAPAN_BROWSERS=chromium or =firefox for one)
 #   scripts/web.sh bench        the page's figures: wasm against native frame time, page
 #                               weight, navigation to first picture, main-thread busy share
 set -euo pipefail
@@ -46,18 +47,22 @@ test)
     export VGAPAN_SITE=$site VGAPAN_NATIVE=$root/build/vgapan
     # One file at a time: each drives its own browser against one server.
     # Node before 20.10 (Debian 12 has 18) has no --test-concurrency, so
-    # there the files are run in turn.
-    # No test takes more than a few tens of seconds; a hung one ends here.
+    # there the files are run in turn. No test takes more than a few tens
+    # of seconds; a hung one ends at the limit. The suite runs in Chromium,
+    # then in Firefox (over WebDriver BiDi).
     limit=--test-timeout=120000
-    if node --test-concurrency=1 -e '' 2>/dev/null; then
-        node --test --test-concurrency=1 "$limit" tests/web/
-    else
-        status=0
-        for file in tests/web/*.test.mjs; do
-            node --test "$limit" "$file" || status=1
-        done
-        exit "$status"
-    fi ;;
+    status=0
+    for browser in ${VGAPAN_BROWSERS:-chromium firefox}; do
+        echo "== The browser tests in $browser" >&2
+        if node --test-concurrency=1 -e '' 2>/dev/null; then
+            VGAPAN_BROWSER=$browser node --test --test-concurrency=1 "$limit" tests/web/ || status=1
+        else
+            for file in tests/web/*.test.mjs; do
+                VGAPAN_BROWSER=$browser node --test "$limit" "$file" || status=1
+            done
+        fi
+    done
+    exit "$status" ;;
 bench)
     build
     cmake --build build-web/cmake --target web_frame_time

@@ -4,7 +4,8 @@ import assert from "node:assert/strict";
 import { after, before, describe, test } from "node:test";
 import { mkdir, readFile } from "node:fs/promises";
 import { join } from "node:path";
-import { launchBrowser, openPage, waitForStatus } from "./browser.mjs";
+import { createServer } from "node:http";
+import { chromiumOnly, devTools, launchBrowser, openPage, waitForStatus } from "./browser.mjs";
 import { serveSite } from "./server.mjs";
 
 const site = process.env.VGAPAN_SITE;
@@ -87,32 +88,56 @@ describe("ending the demo", () => {
 });
 
 describe("arrival", () => {
+  // The site served slowly: the .wasm in 16 KB pieces, 10 ms apart.
+  async function slowServer() {
+    const slow = createServer(async (request, response) => {
+      const path = new URL(request.url, "http://x").pathname;
+      const name = path === "/" ? "index.html" : path.slice(1);
+      const types = { html: "text/html", js: "text/javascript", css: "text/css", wasm: "application/wasm" };
+      let body;
+      try {
+        body = await readFile(join(site, name));
+      } catch {
+        response.writeHead(404);
+        response.end();
+        return;
+      }
+      response.writeHead(200, { "Content-Type": types[name.split(".").pop()] ?? "application/octet-stream" });
+      if (!name.endsWith(".wasm")) return response.end(body);
+      for (let at = 0; at < body.length; at += 16384) {
+        response.write(body.subarray(at, at + 16384));
+        await new Promise((r) => setTimeout(r, 10));
+      }
+      response.end();
+    });
+    await new Promise((resolve) => slow.listen(0, "127.0.0.1", resolve));
+    return { url: `http://127.0.0.1:${slow.address().port}/`, close: () => slow.close() };
+  }
+
   test("while the program loads, the page shows how much of it has come", async () => {
+    const slow = await slowServer();
     const page = await browser.newPage();
-    const cdp = await page.createCDPSession();
-    // About 200 KB/s: the .wasm takes a few tenths of a second.
-    await cdp.send("Network.emulateNetworkConditions",
-      { offline: false, latency: 20, downloadThroughput: 200000, uploadThroughput: 200000 });
-    const seen = new Set();
-    page.on("console", (m) => seen.add(m.text()));
     await page.evaluateOnNewDocument(() => {
+      window.arrivalTexts = [];
       new MutationObserver(() => {
         const e = document.getElementById("arrival-text");
-        if (e && !document.getElementById("arrival").hidden) console.log(e.textContent);
+        if (e && !document.getElementById("arrival").hidden) window.arrivalTexts.push(e.textContent);
       }).observe(document, { subtree: true, childList: true, characterData: true });
     });
-    await page.goto(`${server.url}?seed=1`);
+    await page.goto(`${slow.url}?seed=1`);
     await waitForStatus(page, "dialogue");
-    const figures = [...seen].map((t) => /(\d+) KB of (\d+) KB/.exec(t)).filter(Boolean);
-    assert.ok(figures.length >= 2, [...seen].join(" | "));
+    const seen = await page.evaluate(() => window.arrivalTexts);
+    const figures = seen.map((t) => /(\d+) KB of (\d+) KB/.exec(t)).filter(Boolean);
+    assert.ok(figures.length >= 2, seen.join(" | "));
     const [, last, total] = figures.at(-1);
     assert.equal(last, total);
+    assert.ok(Number(figures[0][1]) < Number(total));
     assert.ok(await page.$eval("#arrival", (e) => e.hidden));
-    await cdp.detach();
     await page.close();
+    slow.close();
   });
 
-  test("with scripts off, the page says what it needs", async () => {
+  test("with scripts off, the page says what it needs", chromiumOnly, async () => {
     const page = await browser.newPage();
     await page.setJavaScriptEnabled(false);
     await page.goto(server.url);
@@ -181,7 +206,7 @@ describe("the browser's conventions", () => {
     assert.equal(await page.evaluate(() => document.activeElement.id), "save");
     // Focus is visible.
     assert.notEqual(await page.evaluate(() => getComputedStyle(document.activeElement).outlineStyle), "none");
-    await page.keyboard.press("Space");
+    await page.keyboard.press(" ");
     await page.keyboard.press("Enter");
     const frame = await page.evaluate(() => window.vgapan.frame.number);
     await page.waitForFunction((n) => window.vgapan.frame.number > n + 5, {}, frame);
@@ -192,11 +217,16 @@ describe("the browser's conventions", () => {
 
   test("a screen reader finds the picture by its name, and the panel's figures are not live", async () => {
     const page = await runningPage("seed=1");
-    const tree = await page.accessibility.snapshot();
-    const names = [];
-    const walk = (node) => { if (/^(img|image)$/.test(node.role)) names.push(node.name); (node.children ?? []).forEach(walk); };
-    walk(tree);
-    assert.ok(names.some((n) => /picture, mode 0Dh, 320 by 200/.test(n)), JSON.stringify(names));
+    if (devTools) {
+      const tree = await page.accessibility.snapshot();
+      const names = [];
+      const walk = (node) => { if (/^(img|image)$/.test(node.role)) names.push(node.name); (node.children ?? []).forEach(walk); };
+      walk(tree);
+      assert.ok(names.some((n) => /picture, mode 0Dh, 320 by 200/.test(n)), JSON.stringify(names));
+    } else {
+      // No accessibility tree over WebDriver BiDi: the role and name it is made from.
+      assert.deepEqual(await page.$eval("#picture", (e) => [e.getAttribute("role"), /mode 0Dh, 320 by 200/.test(e.getAttribute("aria-label"))]), ["img", true]);
+    }
     // Nothing that changes with each frame is in a live region.
     const live = await page.$$eval("[aria-live]:not([aria-live=off]), [role=status], [role=alert]",
       (es) => es.filter((e) => e.querySelector("#p-frame, #p-start")).length);
@@ -245,10 +275,10 @@ describe("bad address parameters are named on the page", () => {
 // Frame numbers and page times of the frames presented over at least
 // `ms` of page time, with the animation frames counted meanwhile.
 async function measure(page, ms) {
-  const cdp = await page.createCDPSession();
-  await cdp.send("Performance.enable");
-  const task = async () =>
-    (await cdp.send("Performance.getMetrics")).metrics.find((m) => m.name === "TaskDuration").value;
+  const cdp = devTools ? await page.createCDPSession() : null;
+  await cdp?.send("Performance.enable");
+  const task = async () => cdp ?
+    (await cdp.send("Performance.getMetrics")).metrics.find((m) => m.name === "TaskDuration").value : NaN;
   const taskBefore = await task();
   const result = await page.evaluate((span) => new Promise((resolve) => {
     const first = window.vgapan.frame;
@@ -262,7 +292,7 @@ async function measure(page, ms) {
     requestAnimationFrame(tick);
   }), ms);
   result.busy = (await task() - taskBefore) / (result.ms / 1000);
-  await cdp.detach();
+  await cdp?.detach();
   return result;
 }
 
@@ -287,7 +317,7 @@ describe("pacing", () => {
 describe("a hidden tab", () => {
   // Frozen, as a browser freezes a background tab: no script runs, timers
   // wait. When it comes back the demo goes on from where it was.
-  test("a frozen page does not make up for the frozen time", async () => {
+  test("a frozen page does not make up for the frozen time", chromiumOnly, async () => {
     const page = await runningPage("seed=4");
     const cdp = await page.createCDPSession();
     const before = await page.evaluate(() => ({ frame: window.vgapan.frame.number,
@@ -407,8 +437,9 @@ describe("on a phone", () => {
     const question = await page.$eval("#question", (e) => ({ text: e.textContent, px: parseFloat(getComputedStyle(e).fontSize) }));
     assert.match(question.text, /Enter step rate/);
     assert.ok(question.px >= 14, `${question.px} px`);
-    const cdp = await page.createCDPSession();
-    const insert = (text) => cdp.send("Input.insertText", { text });
+    // Text as a soft keyboard inserts it, with no key codes (in Chromium, Input.insertText).
+    // WebDriver BiDi inserts one character a call.
+    const insert = async (text) => { for (const c of text) await page.keyboard.sendCharacter(c); };
     // Typed, one taken back with Backspace, then Enter, as a phone's keyboard does.
     for (const answer of ["45", "9", "8", "", "4"]) {
       if (answer) await insert(answer);
@@ -438,7 +469,6 @@ describe("on a phone", () => {
     await waitForStatus(page, "ended");
     assert.equal(await page.evaluate(() => window.vgapan.exitCode), 0);
     assert.deepEqual(errors, []);
-    await cdp.detach();
     await page.close();
   });
 });

@@ -5,7 +5,7 @@ import { download, showControls, wireControls } from "./controls.js";
 import { Picture } from "./canvas.js";
 import { PageClock } from "./clock.js";
 import { PageKeys, forBrowser, forControl, pcKeys } from "./keys.js";
-import { LoadProblem, loadProgram } from "./load.js";
+import { LoadProblem, loadProgram, servedFromFile } from "./load.js";
 import { Panel, hex } from "./panel.js";
 import { blobToDataUrl, encodePalettePng } from "./png.js";
 import { TextScreen } from "./screen.js";
@@ -231,7 +231,8 @@ function handParameters(m) {
   return m.ccall("vgapan_check_parameters", "string", [], []);
 }
 
-loadProgram(window.createVgapan, { vgapanClock: clock, vgapanKeys: keys, vgapanPage: page }, showProgress)
+// Opened as a file, the inline script in index.html has said to serve the page.
+if (!servedFromFile()) loadProgram(window.createVgapan, { vgapanClock: clock, vgapanKeys: keys, vgapanPage: page }, showProgress)
   .then((m) => {
     module = m;
     $("arrival").hidden = true;
