@@ -39,6 +39,12 @@ web::DialogueAnswers answers;
 // While a run is under way; state() and vram() read it live.
 pc::Machine* running = nullptr;
 
+// The port log, while the page shows it: the port accesses before the frame
+// presented last, as --trace-io writes them.
+bool port_log_on = false;
+std::vector<pc::TraceEntry> port_log; // written out only when asked for
+std::uint64_t port_log_frame = 0;
+
 // What the demo left when it went back to text mode, as the native
 // end-of-demo dumps take it.
 struct Snapshot {
@@ -75,10 +81,19 @@ int run_demo() {
     RESETPROGRAMSTATE();
     pc::clear_break();
     web::PageClock clock;
-    web::PageDisplay display(options.map);
+    pc::Machine* traced = nullptr;
+    web::PageDisplay display(options.map, [&](const pc::Frame& frame) {
+        if (!traced || !port_log_on) return;
+        port_log.swap(traced->trace().entries);
+        port_log_frame = frame.number;
+        traced->trace().clear();
+    });
     web::PageOutput output;
     pc::Machine machine(clock, display, output);
     machine.bind();
+    traced = &machine;
+    port_log.clear();
+    machine.trace().enabled = port_log_on;
     machine.vga().set_panning_latch(options.panning_per_line ? pc::PanningLatch::PerLine
                                                              : pc::PanningLatch::PerFrame);
     answers = {};
@@ -171,6 +186,21 @@ EMSCRIPTEN_KEEPALIVE void vgapan_set_panning(int per_line) {
 
 EMSCRIPTEN_KEEPALIVE int vgapan_panning() {
     return options.panning_per_line ? 1 : 0;
+}
+
+// The port log shown (1) or not (0): the trace records only while it is.
+EMSCRIPTEN_KEEPALIVE void vgapan_set_port_log(int on) {
+    port_log_on = on != 0;
+    if (!running) return;
+    running->trace().clear();
+    running->trace().enabled = port_log_on;
+}
+
+// The port accesses before the frame presented last, a line each.
+EMSCRIPTEN_KEEPALIVE const char* vgapan_port_log() {
+    static std::string lines;
+    lines = pc::port_log_lines(port_log_frame, port_log);
+    return lines.c_str();
 }
 
 // Ctrl+Break: ends the program as the native console's break does.

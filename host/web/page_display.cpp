@@ -58,6 +58,7 @@ void PageDisplay::mode_changed(const pc::ModeInfo& info) {
 }
 
 void PageDisplay::present(const pc::Frame& frame, const pc::VideoMemory& memory) {
+    before_present_(frame);
     const host::XrgbPalette colours = rgba_palette(frame.palette);
     picture_.resize(frame.pixels.size());
     host::indices_to_xrgb(frame.pixels.data(), frame.pixels.size(), colours, picture_.data());

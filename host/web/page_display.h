@@ -7,13 +7,16 @@
 #include "pc/display.h"
 
 #include <cstdint>
+#include <functional>
 #include <vector>
 
 namespace web {
 
 class PageDisplay final : public pc::Display {
 public:
-    explicit PageDisplay(bool map) : map_(map) {}
+    // `before_present` is called with each frame before the page is given it.
+    PageDisplay(bool map, std::function<void(const pc::Frame&)> before_present)
+        : map_(map), before_present_(std::move(before_present)) {}
 
     void mode_changed(const pc::ModeInfo& info) override;
     void present(const pc::Frame& frame, const pc::VideoMemory& memory) override;
@@ -23,6 +26,7 @@ private:
                     const host::XrgbPalette& colours);
 
     bool map_;
+    std::function<void(const pc::Frame&)> before_present_;
     std::vector<std::uint32_t> picture_; // RGBA bytes, as canvas image data holds them
     std::vector<std::uint32_t> map_picture_;
     std::vector<std::uint32_t> row_cells_;

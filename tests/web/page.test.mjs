@@ -103,6 +103,34 @@ test("a run paused and stepped frame by frame gives the dumps of a straight run"
   await page.close();
 });
 
+test("the port log shows the frame's port accesses as the native --trace-io writes them", async () => {
+  const run = { seed: 21, frames: 400, answers: ["3", "7", "6", "10", "20", "n", "1"] };
+  const page = await openPage(browser, server.url, `seed=${run.seed}&frames=${run.frames}`);
+  await waitForStatus(page, "dialogue");
+  await page.click("#port-log summary");
+  await typeAnswers(page, run.answers);
+  await waitForStatus(page, "running");
+  await page.waitForFunction(() => window.vgapan.frame?.number > 30);
+  await page.evaluate(() => window.vgapan.pause());
+  // The panel is drawn at the next animation frame.
+  await page.evaluate(() => new Promise((r) => requestAnimationFrame(() => requestAnimationFrame(r))));
+  const { frame, accesses, shown } = await page.evaluate(() => ({
+    frame: window.vgapan.frame.number,
+    accesses: window.vgapan.portLog(),
+    shown: document.getElementById("port-lines").textContent,
+  }));
+  await page.close();
+  const want = (await nativeRun(native, run, { trace: "--trace-io" })).trace
+    .split("\n").filter((line) => line.startsWith(`${frame} `));
+  assert.ok(want.length > 10, `${want.length} native lines for frame ${frame}`);
+  assert.deepEqual(accesses.map((a) => `${a.frame} ${a.port} ${a.direction} ${a.value}`), want);
+  // Grouped: the retrace wait counted, the start address and pel panning written.
+  assert.match(shown, new RegExp(`^frame ${frame}: ${want.length} port accesses`));
+  assert.match(shown, /3DAh read ×\d+ \(waiting for retrace\)/);
+  assert.match(shown, /3D4h←0Ch 3D5h←[0-9A-F]{2}h/);
+  assert.match(shown, /3C0h←33h 3C0h←0[0-7]h/);
+});
+
 describe("the address shares the run", () => {
   test("after the dialogue it holds the seed and answers, and loading it repeats the run", async () => {
     const page = await openPage(browser, server.url, "frames=90");

@@ -8,6 +8,7 @@ import { PageKeys, forBrowser, forControl, pcKeys } from "./keys.js";
 import { LoadProblem, loadProgram, servedFromFile } from "./load.js";
 import { Panel, hex } from "./panel.js";
 import { blobToDataUrl, encodePalettePng } from "./png.js";
+import { PortLog, parsePortLog } from "./portlog.js";
 import { TextScreen } from "./screen.js";
 import { SoftKeyboard } from "./touch.js";
 
@@ -24,6 +25,9 @@ const keys = new PageKeys();
 const parameters = new URLSearchParams(location.search);
 const soft = new SoftKeyboard($("answer"), $("question"), keys, screen);
 let module = null;
+const portLog = new PortLog($("port-log"), $("port-lines"),
+  () => module.UTF8ToString(module._vgapan_port_log()),
+  (on) => module?._vgapan_set_port_log(on ? 1 : 0));
 let mapOn = false;
 
 const api = {
@@ -37,7 +41,13 @@ const api = {
     showControls($, { running: s === "running", paused: clock.paused });
   },
   get paused() { return clock.paused; },
-  pause() { if (api.status === "running" && !clock.paused) { clock.pause(); showControls($, { running: true, paused: true }); } },
+  pause() {
+    if (api.status !== "running" || clock.paused) return;
+    clock.pause();
+    showControls($, { running: true, paused: true });
+    // The port log of the frame it stopped at, at once.
+    if (api.frame) portLog.show(api.frame, true);
+  },
   resume() { if (clock.paused) { clock.resume(); showControls($, { running: api.status === "running", paused: false }); } },
   step() { clock.step(); },
   setSpeed(speed) { clock.setSpeed(speed); $("speed").value = String(speed); },
@@ -61,6 +71,8 @@ const api = {
     const at = module._vgapan_vram();
     return at ? module.HEAPU8.slice(at, at + size) : null;
   },
+  // The port accesses before the frame presented last (the port log open).
+  portLog: () => (module ? parsePortLog(module.UTF8ToString(module._vgapan_port_log())) : []),
   lastFrame: async () => {
     const blob = await lastFramePng();
     return blob ? blobToDataUrl(blob) : null;
@@ -82,6 +94,7 @@ function lastFramePng() {
 
 picture.onDrawn = (f) => {
   panel.show(f);
+  portLog.show(f, clock.paused);
   api.framesDrawn++;
   if (api.firstPictureAt === null) api.firstPictureAt = performance.now();
 };
@@ -246,6 +259,7 @@ if (!servedFromFile()) loadProgram(window.createVgapan, { vgapanClock: clock, vg
       return;
     }
     mapOn = parameters.has("map");
+    m._vgapan_set_port_log(portLog.open ? 1 : 0);
     $("p-seed").textContent = parameters.get("seed");
     showLatch();
     writeAddress();
