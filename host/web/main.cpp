@@ -10,6 +10,7 @@
 #include "host/web/page_clock.h"
 #include "host/web/page_console.h"
 #include "host/web/page_display.h"
+#include "host/web/page_recording.h"
 #include "host/web/url_options.h"
 #include "pc/machine.h"
 #include "pc/program_exit.h"
@@ -44,6 +45,9 @@ pc::Machine* running = nullptr;
 bool port_log_on = false;
 std::vector<pc::TraceEntry> port_log; // written out only when asked for
 std::uint64_t port_log_frame = 0;
+
+// Record: armed by the page, from the next frame to the next mode change.
+web::PageRecording recording;
 
 // What the demo left when it went back to text mode, as the native
 // end-of-demo dumps take it.
@@ -82,12 +86,17 @@ int run_demo() {
     pc::clear_break();
     web::PageClock clock;
     pc::Machine* traced = nullptr;
-    web::PageDisplay display(options.map, [&](const pc::Frame& frame) {
+    web::PageDisplay::Hooks hooks;
+    // As the native --record: a recording ends when the mode changes.
+    hooks.mode_changed = [](const pc::ModeInfo&) { recording.mode_changed(); };
+    hooks.present = [&](const pc::Frame& frame) {
+        if (recording.active()) recording.add(frame);
         if (!traced || !port_log_on) return;
         port_log.swap(traced->trace().entries);
         port_log_frame = frame.number;
         traced->trace().clear();
-    });
+    };
+    web::PageDisplay display(options.map, std::move(hooks));
     web::PageOutput output;
     pc::Machine machine(clock, display, output);
     machine.bind();
@@ -125,6 +134,7 @@ int run_demo() {
     // A run that ended before the demo (a break in the dialogue) leaves what
     // there is at its end.
     if (!snapshot_taken) take_snapshot(machine);
+    recording.end();
     running = nullptr;
     return code;
 }
@@ -186,6 +196,15 @@ EMSCRIPTEN_KEEPALIVE void vgapan_set_panning(int per_line) {
 
 EMSCRIPTEN_KEEPALIVE int vgapan_panning() {
     return options.panning_per_line ? 1 : 0;
+}
+
+// Record pressed: the recording starts with the next frame; pressed again
+// (Stop recording), it ends and the page is given the file.
+EMSCRIPTEN_KEEPALIVE void vgapan_record(int on) {
+    if (on)
+        recording.arm();
+    else
+        recording.end();
 }
 
 // The port log shown (1) or not (0): the trace records only while it is.

@@ -53,12 +53,13 @@ host::XrgbPalette rgba_palette(const pc::Palette16& palette) {
 namespace web {
 
 void PageDisplay::mode_changed(const pc::ModeInfo& info) {
+    hooks_.mode_changed(info);
     page_mode_changed(info.mode, info.graphics ? 1 : 0, info.width, info.height,
                       info.scan_lines_per_row, info.refresh_hz);
 }
 
 void PageDisplay::present(const pc::Frame& frame, const pc::VideoMemory& memory) {
-    before_present_(frame);
+    hooks_.present(frame);
     const host::XrgbPalette colours = rgba_palette(frame.palette);
     picture_.resize(frame.pixels.size());
     host::indices_to_xrgb(frame.pixels.data(), frame.pixels.size(), colours, picture_.data());

@@ -14,9 +14,12 @@ namespace web {
 
 class PageDisplay final : public pc::Display {
 public:
-    // `before_present` is called with each frame before the page is given it.
-    PageDisplay(bool map, std::function<void(const pc::Frame&)> before_present)
-        : map_(map), before_present_(std::move(before_present)) {}
+    // Told of each mode and frame before the page is.
+    struct Hooks {
+        std::function<void(const pc::ModeInfo&)> mode_changed;
+        std::function<void(const pc::Frame&)> present;
+    };
+    PageDisplay(bool map, Hooks hooks) : map_(map), hooks_(std::move(hooks)) {}
 
     void mode_changed(const pc::ModeInfo& info) override;
     void present(const pc::Frame& frame, const pc::VideoMemory& memory) override;
@@ -26,7 +29,7 @@ private:
                     const host::XrgbPalette& colours);
 
     bool map_;
-    std::function<void(const pc::Frame&)> before_present_;
+    Hooks hooks_;
     std::vector<std::uint32_t> picture_; // RGBA bytes, as canvas image data holds them
     std::vector<std::uint32_t> map_picture_;
     std::vector<std::uint32_t> row_cells_;

@@ -11,7 +11,7 @@ export function answerInput(answers) {
   return answers.map((a, i) => (i === 5 && a !== "" ? a : `${a}\n`)).join("");
 }
 
-// `extra`: more files to write, as { name: option }, read back as text.
+// `extra`: more files to write, as { name: option }, read back as bytes.
 export async function nativeRun(binary, { seed, frames, answers }, extra = {}) {
   const dir = await mkdtemp(join(tmpdir(), "vgapan-web-"));
   const files = { state: join(dir, "state.json"), vram: join(dir, "vram.bin"), png: join(dir, "last.png") };
@@ -32,7 +32,7 @@ export async function nativeRun(binary, { seed, frames, answers }, extra = {}) {
     vram: await readFile(files.vram),
     png: await readFile(files.png),
   };
-  for (const [name, , path] of more) result[name] = await readFile(path, "utf8");
+  for (const [name, , path] of more) result[name] = await readFile(path);
   await rm(dir, { recursive: true });
   return result;
 }

@@ -6,6 +6,7 @@ import { mkdir, writeFile } from "node:fs/promises";
 import { join } from "node:path";
 import { launchBrowser, openPage, typeAnswers, waitForStatus } from "./browser.mjs";
 import { nativeRun } from "./native.mjs";
+import { decodeGif } from "./gif.mjs";
 import { decodePalettePng } from "./png.mjs";
 import { serveSite } from "./server.mjs";
 
@@ -120,7 +121,7 @@ test("the port log shows the frame's port accesses as the native --trace-io writ
     shown: document.getElementById("port-lines").textContent,
   }));
   await page.close();
-  const want = (await nativeRun(native, run, { trace: "--trace-io" })).trace
+  const want = (await nativeRun(native, run, { trace: "--trace-io" })).trace.toString()
     .split("\n").filter((line) => line.startsWith(`${frame} `));
   assert.ok(want.length > 10, `${want.length} native lines for frame ${frame}`);
   assert.deepEqual(accesses.map((a) => `${a.frame} ${a.port} ${a.direction} ${a.value}`), want);
@@ -129,6 +130,33 @@ test("the port log shows the frame's port accesses as the native --trace-io writ
   assert.match(shown, /3DAh read ×\d+ \(waiting for retrace\)/);
   assert.match(shown, /3D4h←0Ch 3D5h←[0-9A-F]{2}h/);
   assert.match(shown, /3C0h←33h 3C0h←0[0-7]h/);
+});
+
+test("Record gives the native --record's animation: the same images, palettes and delays", async () => {
+  // Mode 0Dh with traces, whose frames change every sample, and a run long
+  // enough for equal samples in a row (the end's still picture).
+  const run = { seed: 13, frames: 150, answers: ["4", "5", "5", "20", "6", "y", "1"] };
+  const page = await openPage(browser, server.url, `seed=${run.seed}&frames=${run.frames}`);
+  await waitForStatus(page, "dialogue");
+  // Pressed in the dialogue, it records from the demo's first frame, as --record does.
+  await page.click("#record");
+  assert.equal(await page.$eval("#record", (b) => b.textContent), "Stop recording");
+  // Back to the screen: Enter on the focused button would press it.
+  await page.focus("#screen");
+  await typeAnswers(page, run.answers);
+  await waitForStatus(page, "ended");
+  const bytes = await page.evaluate(async () => Array.from(new Uint8Array(await window.vgapan.recording.arrayBuffer())));
+  assert.equal(await page.$eval("#record", (b) => b.textContent), "Record");
+  await page.close();
+  const got = decodeGif(Buffer.from(bytes));
+  const want = decodeGif((await nativeRun(native, run, { gif: "--record" })).gif);
+  assert.deepEqual([got.width, got.height], [want.width, want.height]);
+  assert.ok(want.frames.length > 20, `${want.frames.length} images`);
+  assert.deepEqual(got.frames.map((f) => f.delay), want.frames.map((f) => f.delay));
+  for (const [i, frame] of want.frames.entries()) {
+    assert.equal(got.frames[i].palette, frame.palette, `image ${i}: palette`);
+    assert.ok(got.frames[i].rgb.equals(frame.rgb), `image ${i}: pixels`);
+  }
 });
 
 describe("the address shares the run", () => {

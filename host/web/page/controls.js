@@ -11,6 +11,7 @@ export function wireControls($, actions) {
   $("step").addEventListener("click", actions.step);
   $("speed").addEventListener("change", () => actions.speed(Number($("speed").value)));
   $("fullscreen").addEventListener("click", actions.fullscreen);
+  $("record").addEventListener("click", actions.record);
   $("per-line").addEventListener("change", () => actions.panningPerLine($("per-line").checked));
   $("again").addEventListener("click", actions.runAgain);
   $("save").addEventListener("click", actions.saveFrame);
@@ -27,9 +28,10 @@ export function download(blob, name) {
 }
 
 // The buttons as the run stands: running or not, paused or not.
-export function showControls($, { running, paused }) {
+export function showControls($, { running, paused, dialogue = false }) {
   $("pause").disabled = !running;
   $("pause").textContent = paused ? "Resume" : "Pause";
   $("step").disabled = !(running && paused);
   $("per-line").disabled = !running;
+  $("record").disabled = !(running || dialogue);
 }

@@ -8,6 +8,7 @@ import { PageKeys, forBrowser, forControl, pcKeys } from "./keys.js";
 import { LoadProblem, loadProgram, servedFromFile } from "./load.js";
 import { Panel, hex } from "./panel.js";
 import { blobToDataUrl, encodePalettePng } from "./png.js";
+import { GifWriter } from "./gif.js";
 import { PortLog, parsePortLog } from "./portlog.js";
 import { TextScreen } from "./screen.js";
 import { SoftKeyboard } from "./touch.js";
@@ -25,6 +26,7 @@ const keys = new PageKeys();
 const parameters = new URLSearchParams(location.search);
 const soft = new SoftKeyboard($("answer"), $("question"), keys, screen);
 let module = null;
+let recording = null; // { armed } before its first frame, then { gif }
 const portLog = new PortLog($("port-log"), $("port-lines"),
   () => module.UTF8ToString(module._vgapan_port_log()),
   (on) => module?._vgapan_set_port_log(on ? 1 : 0));
@@ -38,7 +40,7 @@ const api = {
     document.body.dataset.status = s;
     if (s !== "dialogue") soft.done();
     if (s !== "running" && clock.paused) clock.resume();
-    showControls($, { running: s === "running", paused: clock.paused });
+    showControls($, { running: s === "running", paused: clock.paused, dialogue: s === "dialogue" });
   },
   get paused() { return clock.paused; },
   pause() {
@@ -51,6 +53,16 @@ const api = {
   resume() { if (clock.paused) { clock.resume(); showControls($, { running: api.status === "running", paused: false }); } },
   step() { clock.step(); },
   setSpeed(speed) { clock.setSpeed(speed); $("speed").value = String(speed); },
+  // Recording from the next frame presented (in the dialogue, the demo's
+  // first, as the native --record) to the end of the demo or record(false).
+  recording: null, // the last GIF recorded, a Blob
+  record(on) {
+    if (!module || api.status === "ended" || api.status === "loading") return;
+    if (on && !recording) recording = { armed: true };
+    module._vgapan_record(on ? 1 : 0);
+    if (!on) recording = null;
+    showRecording();
+  },
   setPanningPerLine(perLine) {
     if (!module) return;
     module._vgapan_set_panning(perLine ? 1 : 0);
@@ -127,6 +139,20 @@ const page = {
   },
   clear() { screen.clear(); },
   failure(text) { showProblem(`vgapan: ${text}`); },
+  recordStart({ width, height }) { recording = { gif: new GifWriter(width, height) }; },
+  recordImage({ pixels, palette, delayCs }) {
+    const heap = module.HEAPU8;
+    const size = recording.gif.width * recording.gif.height;
+    recording.gif.add(heap.subarray(pixels, pixels + size), heap.slice(palette, palette + 48), delayCs);
+  },
+  recordEnd() {
+    const gif = recording?.gif;
+    recording = null;
+    showRecording();
+    if (!gif) return;
+    api.recording = gif.finish();
+    download(api.recording, `vgapan-${parameters.get("seed")}.gif`);
+  },
 };
 
 // The address, with the seed and the answers of the run, repeats it.
@@ -192,6 +218,11 @@ document.addEventListener("keydown", (event) => {
   event.preventDefault();
 });
 
+function showRecording() {
+  $("record").textContent = recording ? "Stop recording" : "Record";
+  $("record").setAttribute("aria-pressed", String(recording !== null));
+}
+
 function showLatch() {
   const perLine = module._vgapan_panning() === 1;
   $("p-latch").textContent = perLine ? "each line (panning=line)" : "each frame (panning=frame)";
@@ -200,6 +231,7 @@ function showLatch() {
 
 wireControls($, {
   pauseOrResume: () => (clock.paused ? api.resume() : api.pause()),
+  record: () => api.record(!recording),
   step: () => api.step(),
   speed: (speed) => api.setSpeed(speed),
   fullscreen: () => {
