@@ -306,7 +306,7 @@ describe("pacing", () => {
       const rate = ((m.last.number - m.first.number) * 1000) / (m.last.at - m.first.at);
       const fps = (m.animationFrames * 1000) / m.ms;
       console.log(`# pacing ${mode}: ${rate.toFixed(3)} Hz emulated (${hz}), page at ${fps.toFixed(1)} fps, ` +
-        `main thread busy ${(100 * m.busy).toFixed(1)} %`);
+        (devTools ? `main thread busy ${(100 * m.busy).toFixed(1)} %` : "main thread busy not measured here"));
       assert.ok(Math.abs(fps - 60) < 3, `the page ran at ${fps} frames a second, not 60`);
       assert.ok(Math.abs(rate / hz - 1) < 0.01, `${rate} Hz is not within 1 % of ${hz} Hz`);
       await page.close();

@@ -54,8 +54,9 @@ export class Picture {
   }
 }
 
+// A view on the program's memory, no copy: putImageData copies it at once.
 function image(heap, at, width, height) {
-  return new ImageData(new Uint8ClampedArray(heap.buffer, at, width * height * 4).slice(), width, height);
+  return new ImageData(new Uint8ClampedArray(heap.buffer, at, width * height * 4), width, height);
 }
 
 // Where the frame's top left is on the virtual screen.

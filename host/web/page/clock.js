@@ -58,10 +58,18 @@ export class PageClock {
   }
   frameShown() { this.stepping = false; }
   wakeAll() { for (const wake of this.waiters.splice(0)) wake(); }
+  // Until `ms` has passed (for ever without it) or wakeAll().
   wait(ms) {
-    return new Promise((wake) => {
-      const timer = ms === undefined ? null : setTimeout(wake, ms);
-      this.waiters.push(() => { clearTimeout(timer); wake(); });
+    return new Promise((resolve) => {
+      let timer = null;
+      const wake = () => {
+        clearTimeout(timer);
+        const at = this.waiters.indexOf(wake);
+        if (at >= 0) this.waiters.splice(at, 1);
+        resolve();
+      };
+      if (ms !== undefined) timer = setTimeout(wake, ms);
+      this.waiters.push(wake);
     });
   }
   // Called by the program: resolves once the page's time has reached emulated `ms`.
