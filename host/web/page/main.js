@@ -220,7 +220,6 @@ document.addEventListener("keydown", (event) => {
 
 function showRecording() {
   $("record").textContent = recording ? "Stop recording" : "Record";
-  $("record").setAttribute("aria-pressed", String(recording !== null));
 }
 
 function showLatch() {
