@@ -47,7 +47,8 @@ const api = {
     if (api.status !== "running" || clock.paused) return;
     clock.pause();
     showControls($, { running: true, paused: true });
-    // The port log of the frame it stopped at, at once.
+    // The figures and port log of the frame it stopped at, at once.
+    if (lastDrawn) panel.show(lastDrawn, true);
     if (api.frame) portLog.show(api.frame, true);
   },
   resume() { if (clock.paused) { clock.resume(); showControls($, { running: api.status === "running", paused: false }); } },
@@ -104,8 +105,10 @@ function lastFramePng() {
   return encodePalettePng(width, height, indices, palette);
 }
 
+let lastDrawn = null;
 picture.onDrawn = (f) => {
-  panel.show(f);
+  lastDrawn = f;
+  panel.show(f, clock.paused);
   portLog.show(f, clock.paused);
   api.framesDrawn++;
   if (api.firstPictureAt === null) api.firstPictureAt = performance.now();

@@ -3,9 +3,12 @@ import { viewPosition } from "./canvas.js";
 
 export const hex = (v, digits) => v.toString(16).toUpperCase().padStart(digits, "0") + "h";
 
+const SHOWN_EVERY_MS = 100;
+
 export class Panel {
   constructor($) {
     this.$ = $;
+    this.shownAt = -Infinity;
     this.refresh = { hz: 0, samples: [] };
   }
   mode(m) {
@@ -21,15 +24,27 @@ export class Panel {
     const [n0, t0] = samples[0];
     if (f.at > t0 + 250) this.refresh.hz = ((f.number - n0) * 1000) / (f.at - t0);
   }
-  // The frame on the canvas.
-  show(f) {
-    const $ = this.$;
-    $("p-start").textContent = `${hex(f.startAddress, 4)} (${f.startAddress})`;
-    $("p-pan").textContent = String(f.pelPanning);
+  // The frame on the canvas: at most ten times a second while the demo runs
+  // (no one reads figures faster, and each change costs the browser a layout
+  // and a paint of the panel), every frame when `now` (paused, stepping).
+  show(f, now = false) {
+    const at = performance.now();
+    if (!now && at - this.shownAt < SHOWN_EVERY_MS) return;
+    this.shownAt = at;
     const { x, y } = viewPosition(f);
-    $("p-view").textContent = `${x}, ${y}`;
-    $("p-frame").textContent = String(f.number);
-    $("p-rate").textContent = this.refresh.hz ? `${this.refresh.hz.toFixed(2)} Hz` : "–";
+    this.set("p-start", `${hex(f.startAddress, 4)} (${f.startAddress})`);
+    this.set("p-pan", String(f.pelPanning));
+    this.set("p-view", `${x}, ${y}`);
+    this.set("p-frame", String(f.number));
+    this.set("p-rate", this.refresh.hz ? `${this.refresh.hz.toFixed(2)} Hz` : "–");
+  }
+  set(id, text) {
+    const node = this.$(id).firstChild;
+    if (node && node.nodeType === Node.TEXT_NODE) {
+      if (node.data !== text) node.data = text;
+    } else {
+      this.$(id).textContent = text;
+    }
   }
   // Back in text mode: no frame to describe.
   ended() {
