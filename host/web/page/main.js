@@ -26,7 +26,7 @@ const keys = new PageKeys();
 const parameters = new URLSearchParams(location.search);
 const soft = new SoftKeyboard($("answer"), $("question"), keys, screen);
 let module = null;
-let recording = null; // { armed } before its first frame, then { gif }
+let recorder = null; // { armed } before its first frame, then { gif }
 const portLog = new PortLog($("port-log"), $("port-lines"),
   () => module.UTF8ToString(module._vgapan_port_log()),
   (on) => module?._vgapan_set_port_log(on ? 1 : 0));
@@ -51,7 +51,11 @@ const api = {
     if (lastDrawn) panel.show(lastDrawn, true);
     if (api.frame) portLog.show(api.frame, true);
   },
-  resume() { if (clock.paused) { clock.resume(); showControls($, { running: api.status === "running", paused: false }); } },
+  resume() {
+    if (!clock.paused) return;
+    clock.resume();
+    showControls($, { running: api.status === "running", paused: false });
+  },
   step() { clock.step(); },
   setSpeed(speed) { clock.setSpeed(speed); $("speed").value = String(speed); },
   // Recording from the next frame presented (in the dialogue, the demo's
@@ -59,9 +63,9 @@ const api = {
   recording: null, // the last GIF recorded, a Blob
   record(on) {
     if (!module || api.status === "ended" || api.status === "loading") return;
-    if (on && !recording) recording = { armed: true };
+    if (on && !recorder) recorder = { armed: true };
     module._vgapan_record(on ? 1 : 0);
-    if (!on) recording = null;
+    if (!on) recorder = null;
     showRecording();
   },
   setPanningPerLine(perLine) {
@@ -142,15 +146,15 @@ const page = {
   },
   clear() { screen.clear(); },
   failure(text) { showProblem(`vgapan: ${text}`); },
-  recordStart({ width, height }) { recording = { gif: new GifWriter(width, height) }; },
+  recordStart({ width, height }) { recorder = { gif: new GifWriter(width, height) }; },
   recordImage({ pixels, palette, delayCs }) {
     const heap = module.HEAPU8;
-    const size = recording.gif.width * recording.gif.height;
-    recording.gif.add(heap.subarray(pixels, pixels + size), heap.slice(palette, palette + 48), delayCs);
+    const size = recorder.gif.width * recorder.gif.height;
+    recorder.gif.add(heap.subarray(pixels, pixels + size), heap.slice(palette, palette + 48), delayCs);
   },
   recordEnd() {
-    const gif = recording?.gif;
-    recording = null;
+    const gif = recorder?.gif;
+    recorder = null;
     showRecording();
     if (!gif) return;
     api.recording = gif.finish();
@@ -208,6 +212,7 @@ document.addEventListener("keydown", (event) => {
     // Ctrl+Break.
     if (event.ctrlKey || event.key === "Cancel") {
       module._vgapan_break();
+      if (clock.paused) api.resume();
       keys.wake();
       event.preventDefault();
     }
@@ -222,7 +227,7 @@ document.addEventListener("keydown", (event) => {
 });
 
 function showRecording() {
-  $("record").textContent = recording ? "Stop recording" : "Record";
+  $("record").textContent = recorder ? "Stop recording" : "Record";
 }
 
 function showLatch() {
@@ -233,7 +238,7 @@ function showLatch() {
 
 wireControls($, {
   pauseOrResume: () => (clock.paused ? api.resume() : api.pause()),
-  record: () => api.record(!recording),
+  record: () => api.record(!recorder),
   step: () => api.step(),
   speed: (speed) => api.setSpeed(speed),
   fullscreen: () => {
@@ -278,9 +283,9 @@ function handParameters(m) {
   return m.ccall("vgapan_check_parameters", "string", [], []);
 }
 
-// Opened as a file, the inline script in index.html has said to serve the page.
-if (!servedFromFile()) loadProgram(window.createVgapan, { vgapanClock: clock, vgapanKeys: keys, vgapanPage: page }, showProgress)
-  .then((m) => {
+function start() {
+  const imports = { vgapanClock: clock, vgapanKeys: keys, vgapanPage: page };
+  loadProgram(window.createVgapan, imports, showProgress).then((m) => {
     module = m;
     $("arrival").hidden = true;
     const problem = handParameters(m);
@@ -305,3 +310,7 @@ if (!servedFromFile()) loadProgram(window.createVgapan, { vgapanClock: clock, vg
     api.error = String(error);
     showProblem(error instanceof LoadProblem ? error.message : `The page could not start: ${error}`);
   });
+}
+
+// Opened as a file, the inline script in index.html has said to serve the page.
+if (!servedFromFile()) start();
