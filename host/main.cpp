@@ -22,6 +22,7 @@
 #include "pc/program_exit.h"
 
 #include <exception>
+#include <fstream>
 #include <iostream>
 #include <memory>
 #include <optional>
@@ -54,6 +55,41 @@ host::TerminalScreen* terminal_screen(host::Backend& backend) {
     return terminal ? &terminal->terminal_display().screen() : nullptr;
 }
 
+// --trace-io: between the machine and the display, it writes the port
+// accesses of each frame, labelled with its number, as the frame is
+// presented; those after the last frame go with the next number.
+class PortLogDisplay final : public pc::Display {
+public:
+    PortLogDisplay(const std::string& path, pc::Display& next) : out_(path), next_(next) {}
+    void attach(pc::IoTrace& trace) {
+        trace_ = &trace;
+        trace.enabled = true;
+    }
+    void mode_changed(const pc::ModeInfo& info) override { next_.mode_changed(info); }
+    void present(const pc::Frame& frame, const pc::VideoMemory& memory) override {
+        write(frame.number);
+        next_frame_ = frame.number + 1;
+        next_.present(frame, memory);
+    }
+    // The rest; true when the whole log was written.
+    bool finish() {
+        write(next_frame_);
+        out_.close();
+        return !out_.fail();
+    }
+
+private:
+    void write(std::uint64_t frame) {
+        out_ << pc::port_log_lines(frame, trace_->entries);
+        trace_->clear();
+    }
+
+    std::ofstream out_;
+    pc::Display& next_;
+    pc::IoTrace* trace_ = nullptr;
+    std::uint64_t next_frame_ = 0;
+};
+
 int run(const host::Options& options, host::Backend& backend,
         const std::shared_ptr<host::CaptureRequests>& capture_requests,
         const host::HostKeyHandler& host_keys) {
@@ -73,8 +109,12 @@ int run(const host::Options& options, host::Backend& backend,
         capture_requests, backend.display());
     // The machine (video memory and all) is a quarter of a megabyte: on the
     // heap, so that a small stack limit (ulimit -s 256) still runs the demo.
-    const auto owned_machine = std::make_unique<pc::Machine>(*clock, capture, output);
+    std::optional<PortLogDisplay> port_log;
+    if (options.trace_io) port_log.emplace(*options.trace_io, capture);
+    pc::Display& traced = port_log ? static_cast<pc::Display&>(*port_log) : capture;
+    const auto owned_machine = std::make_unique<pc::Machine>(*clock, traced, output);
     pc::Machine& machine = *owned_machine;
+    if (port_log) port_log->attach(machine.trace());
     machine.bind();
     machine.vga().set_panning_latch(options.panning == host::PanningKind::Line
                                         ? pc::PanningLatch::PerLine
@@ -119,6 +159,10 @@ int run(const host::Options& options, host::Backend& backend,
     if (terminal_backend) terminal_backend->terminal_display().set_keyboard_bytes({});
     terminal.restore();
     capture.finish();
+    if (port_log && !port_log->finish()) {
+        std::cerr << "vgapan: --trace-io: '" << *options.trace_io << "' could not be written\n";
+        if (code == 0) code = EXIT_HOST_FAILURE;
+    }
     std::cerr << dump_messages.str() << std::flush;
     if (dumps.failed() && code == 0) code = EXIT_HOST_FAILURE;
     if (const std::string failure = backend.failure(); !failure.empty()) {

@@ -5,6 +5,7 @@
 #include "pc/vga_core.h"
 
 #include <cstdint>
+#include <string>
 #include <vector>
 
 namespace pc {
@@ -66,5 +67,11 @@ private:
         entries.push_back({access, address, value});
     }
 };
+
+// The port accesses among `entries` as lines of the port log, each
+// "<frame> <port>h in|out <byte>h" in hex, the frame in decimal: a word
+// written is its two bytes, to the port and the next one, as the card takes
+// them. Memory accesses, interrupts and CLI/STI are left out.
+std::string port_log_lines(std::uint64_t frame, const std::vector<TraceEntry>& entries);
 
 } // namespace pc

@@ -21,7 +21,7 @@ test=(
   clang libclang-rt-14-dev clang-format libgtest-dev libbenchmark-dev
   tmux xvfb xauth xdotool x11-apps openbox xterm kitty
   man-db desktop-file-utils file dpkg-dev lintian
-  chromium-headless-shell
+  chromium-headless-shell firefox-esr
 )
 
 case "${1:-run}" in

@@ -2,7 +2,8 @@
 # The demonstration in a web page.
 #   scripts/web.sh              builds the site into build-web/site/
 #   scripts/web.sh serve [PORT] builds it and serves it on 127.0.0.1 (default port 8080)
-#   scripts/web.sh test         builds it and runs the browser tests (headless Chromium)
+#   scripts/web.sh test         builds it and runs the browser tests (headless Chromium and Firefox;
+#                               VGAPAN_BROWSERS=chromium or =firefox for one)
 #   scripts/web.sh bench        the page's figures: wasm against native frame time, page
 #                               weight, navigation to first picture, main-thread busy share
 set -euo pipefail
@@ -17,9 +18,15 @@ build() {
     emcmake cmake -S host/web -B build-web/cmake -G Ninja >/dev/null 2>&1 ||
         emcmake cmake -S host/web -B build-web/cmake -G Ninja
     cmake --build build-web/cmake
+    rm -rf "$site"
     mkdir -p "$site"
-    cp host/web/page/index.html host/web/page/style.css host/web/page/page.js \
-       host/web/page/png.js build-web/cmake/vgapan.js build-web/cmake/vgapan.wasm "$site/"
+    cp host/web/page/*.html host/web/page/*.css host/web/page/*.js build-web/cmake/scan_codes.js \
+       build-web/cmake/vgapan.js build-web/cmake/vgapan.wasm "$site/"
+    # The .wasm's size, for the progress shown while it loads: a server may
+    # send it compressed, or give no length at all.
+    echo "export const WASM_BYTES = $(stat -c %s build-web/cmake/vgapan.wasm);" > "$site/wasm_size.js"
+    # The program's icon.
+    cp packaging/vgapan.png "$site/favicon.png"
     echo "web.sh: the page is in ${site#"$root"/}/" >&2
 }
 
@@ -40,16 +47,22 @@ test)
     export VGAPAN_SITE=$site VGAPAN_NATIVE=$root/build/vgapan
     # One file at a time: each drives its own browser against one server.
     # Node before 20.10 (Debian 12 has 18) has no --test-concurrency, so
-    # there the files are run in turn.
-    if node --test-concurrency=1 -e '' 2>/dev/null; then
-        node --test --test-concurrency=1 tests/web/
-    else
-        status=0
-        for file in tests/web/*.test.mjs; do
-            node --test "$file" || status=1
-        done
-        exit "$status"
-    fi ;;
+    # there the files are run in turn. No test takes more than a few tens
+    # of seconds; a hung one ends at the limit. The suite runs in Chromium,
+    # then in Firefox (over WebDriver BiDi).
+    limit=--test-timeout=120000
+    status=0
+    for browser in ${VGAPAN_BROWSERS:-chromium firefox}; do
+        echo "== The browser tests in $browser" >&2
+        if node --test-concurrency=1 -e '' 2>/dev/null; then
+            VGAPAN_BROWSER=$browser node --test --test-concurrency=1 "$limit" tests/web/ || status=1
+        else
+            for file in tests/web/*.test.mjs; do
+                VGAPAN_BROWSER=$browser node --test "$limit" "$file" || status=1
+            done
+        fi
+    done
+    exit "$status" ;;
 bench)
     build
     cmake --build build-web/cmake --target web_frame_time
@@ -68,12 +81,12 @@ bench)
     done
     echo "== Page weight, gzip -9 =="
     total=0
-    for f in index.html style.css page.js png.js vgapan.js vgapan.wasm; do
-        size=$(gzip -9c "$site/$f" | wc -c)
+    for f in "$site"/*; do
+        size=$(gzip -9c "$f" | wc -c)
         total=$((total + size))
-        printf '%-12s %7d bytes\n' "$f" "$size"
+        printf '%-14s %7d bytes\n' "${f##*/}" "$size"
     done
-    printf 'total        %7d bytes = %d KB (target <= 250 KB)\n' "$total" $((total / 1024))
+    printf 'total          %7d bytes = %d KB (target <= 250 KB)\n' "$total" $((total / 1024))
     echo "== In headless Chromium =="
     node tests/web/figures.mjs "$site" ;;
 *)

@@ -115,6 +115,9 @@ void add_options(OptionAdder& add, Options& o) {
               "Enlarge each recorded pixel N times (1 to 8, default 1)")
         ->check(whole_number(1, LARGEST_RECORD_SCALE))
         ->needs(record);
+    add.output_file("--trace-io", o.trace_io,
+                    "One line per port access the program makes, as it runs: the frame it came "
+                    "before, the port, in or out, and the byte (\"120 3D4h out 0Ch\")");
     add.value("--capture-dir", o.capture_dir, "DIR",
               "Where Ctrl+F5 and Ctrl+Shift+F5 save their files (default: the current "
               "directory)")

@@ -37,6 +37,7 @@ struct Options {
     TerminalGraphics terminal_graphics = TerminalGraphics::Auto; // --terminal-graphics
     std::optional<std::string> record; // --record: an animated GIF of the frames
     int record_scale = 1;
+    std::optional<std::string> trace_io;      // --trace-io: one line per port access
     std::optional<std::string> capture_dir;   // --capture-dir for the host keys' files; unset: "."
     PanningKind panning = PanningKind::Frame; // --panning
     std::optional<int> scale; // --scale for the window; unset: the largest that fits

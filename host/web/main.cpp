@@ -6,9 +6,11 @@
 #include "host/keys/frame_limit.h"
 #include "host/state/demo_state.h"
 #include "host/state/program_view.h"
+#include "host/web/dialogue_answers.h"
 #include "host/web/page_clock.h"
 #include "host/web/page_console.h"
 #include "host/web/page_display.h"
+#include "host/web/page_recording.h"
 #include "host/web/url_options.h"
 #include "pc/machine.h"
 #include "pc/program_exit.h"
@@ -32,8 +34,20 @@ EM_JS(void, page_failure, (const char* text), { Module.vgapanPage.failure(UTF8To
 std::vector<std::pair<std::string, std::string>> parameters;
 web::PageOptions options;
 
+// The answers of the run under way or last run, as its keys gave them.
+web::DialogueAnswers answers;
+
 // While a run is under way; state() and vram() read it live.
 pc::Machine* running = nullptr;
+
+// The port log, while the page shows it: the port accesses before the frame
+// presented last, as --trace-io writes them.
+bool port_log_on = false;
+std::vector<pc::TraceEntry> port_log; // written out only when asked for
+std::uint64_t port_log_frame = 0;
+
+// Record: armed by the page, from the next frame to the next mode change.
+web::PageRecording recording;
 
 // What the demo left when it went back to text mode, as the native
 // end-of-demo dumps take it.
@@ -56,10 +70,14 @@ void take_snapshot(pc::Machine& machine) {
 
 // The answers as the keys a person types for them: each line answer ends
 // with Enter, the traces question takes its key alone (Enter when empty).
-void push_answer_keys(pc::Keyboard& keyboard, const std::vector<std::string>& answers) {
-    for (std::size_t i = 0; i < answers.size(); ++i) {
-        for (const char c : answers[i]) keyboard.push({static_cast<std::uint8_t>(c), 0});
-        if (i != TRACES_ANSWER || answers[i].empty()) keyboard.push({KEY_ENTER, 0x1C});
+void push_answer_keys(pc::Keyboard& keyboard, const std::vector<std::string>& given) {
+    const auto push = [&](pc::Keystroke key) {
+        answers.key(key);
+        keyboard.push(key);
+    };
+    for (std::size_t i = 0; i < given.size(); ++i) {
+        for (const char c : given[i]) push({static_cast<std::uint8_t>(c), 0});
+        if (i != TRACES_ANSWER || given[i].empty()) push({KEY_ENTER, 0x1C});
     }
 }
 
@@ -67,13 +85,28 @@ int run_demo() {
     RESETPROGRAMSTATE();
     pc::clear_break();
     web::PageClock clock;
-    web::PageDisplay display(options.map);
+    pc::Machine* traced = nullptr;
+    web::PageDisplay::Hooks hooks;
+    // As the native --record: a recording ends when the mode changes.
+    hooks.mode_changed = [](const pc::ModeInfo&) { recording.mode_changed(); };
+    hooks.present = [&](const pc::Frame& frame) {
+        if (recording.active()) recording.add(frame);
+        if (!traced || !port_log_on) return;
+        port_log.swap(traced->trace().entries);
+        port_log_frame = frame.number;
+        traced->trace().clear();
+    };
+    web::PageDisplay display(options.map, std::move(hooks));
     web::PageOutput output;
     pc::Machine machine(clock, display, output);
     machine.bind();
+    traced = &machine;
+    port_log.clear();
+    machine.trace().enabled = port_log_on;
     machine.vga().set_panning_latch(options.panning_per_line ? pc::PanningLatch::PerLine
                                                              : pc::PanningLatch::PerFrame);
-    web::PageKeys keys;
+    answers = {};
+    web::PageKeys keys([](pc::Keystroke key) { answers.key(key); });
     machine.keyboard().add_source(keys);
     // Keys are typed on the page, by a person or by the link's answers.
     machine.console().set_echo(true);
@@ -101,6 +134,7 @@ int run_demo() {
     // A run that ended before the demo (a break in the dialogue) leaves what
     // there is at its end.
     if (!snapshot_taken) take_snapshot(machine);
+    recording.end();
     running = nullptr;
     return code;
 }
@@ -130,8 +164,12 @@ const pc::Frame* last_graphics_frame() {
 
 extern "C" {
 
-EMSCRIPTEN_KEEPALIVE void vgapan_add_parameter(const char* name, const char* value) {
-    parameters.emplace_back(name, value);
+// A parameter of the address, decoded, as UTF-8 bytes and their count: a NUL
+// within it is the parameter's, for the check to refuse.
+EMSCRIPTEN_KEEPALIVE void vgapan_add_parameter(const char* name, int name_length, const char* value,
+                                               int value_length) {
+    parameters.emplace_back(std::string(name, static_cast<std::size_t>(name_length)),
+                            std::string(value, static_cast<std::size_t>(value_length)));
 }
 
 // "" when the parameters are good, else what is wrong with the first bad one.
@@ -147,9 +185,58 @@ EMSCRIPTEN_KEEPALIVE int vgapan_run() {
     return run_demo();
 }
 
+// The pel panning latch, switched while the demo runs (1: at each line, as
+// panning=line; 0: once a frame); the next run starts with it too.
+EMSCRIPTEN_KEEPALIVE void vgapan_set_panning(int per_line) {
+    options.panning_per_line = per_line != 0;
+    if (running)
+        running->vga().set_panning_latch(options.panning_per_line ? pc::PanningLatch::PerLine
+                                                                  : pc::PanningLatch::PerFrame);
+}
+
+EMSCRIPTEN_KEEPALIVE int vgapan_panning() {
+    return options.panning_per_line ? 1 : 0;
+}
+
+// Record pressed: the recording starts with the next frame; pressed again
+// (Stop recording), it ends and the page is given the file.
+EMSCRIPTEN_KEEPALIVE void vgapan_record(int on) {
+    if (on)
+        recording.arm();
+    else
+        recording.end();
+}
+
+// The port log shown (1) or not (0): the trace records only while it is.
+EMSCRIPTEN_KEEPALIVE void vgapan_set_port_log(int on) {
+    port_log_on = on != 0;
+    if (!running) return;
+    running->trace().clear();
+    running->trace().enabled = port_log_on;
+}
+
+// The port accesses before the frame presented last, a line each.
+EMSCRIPTEN_KEEPALIVE const char* vgapan_port_log() {
+    static std::string lines;
+    lines = pc::port_log_lines(port_log_frame, port_log);
+    return lines.c_str();
+}
+
 // Ctrl+Break: ends the program as the native console's break does.
 EMSCRIPTEN_KEEPALIVE void vgapan_break() {
     pc::request_typed_break();
+}
+
+// The dialogue's answers as the address's `answers` writes them: all seven
+// once the demo has begun.
+EMSCRIPTEN_KEEPALIVE const char* vgapan_answers() {
+    static std::string text;
+    text = web::join_answers(answers.answers());
+    return text.c_str();
+}
+
+EMSCRIPTEN_KEEPALIVE int vgapan_answer_count() {
+    return static_cast<int>(answers.answers().size());
 }
 
 EMSCRIPTEN_KEEPALIVE const char* vgapan_state() {

@@ -32,8 +32,10 @@ void PageKeys::poll(std::deque<pc::Keystroke>& into, std::size_t room) {
     for (; room > 0; --room) {
         const int key = page_next_key();
         if (key < 0) break;
-        into.push_back(
-            {static_cast<std::uint8_t>(key & 0xFF), static_cast<std::uint8_t>(key >> 8 & 0xFF)});
+        const pc::Keystroke stroke{static_cast<std::uint8_t>(key & 0xFF),
+                                   static_cast<std::uint8_t>(key >> 8 & 0xFF)};
+        seen_(stroke);
+        into.push_back(stroke);
     }
 }
 

@@ -8,17 +8,35 @@
 
 namespace {
 
+// The mode and each frame go to the page as one record each (docs/web.md).
 EM_JS(void, page_mode_changed,
       (int mode, int graphics, int width, int height, int lines_per_row, double refresh_hz), {
-          Module.vgapanPage.modeChanged(mode, !!graphics, width, height, lines_per_row, refresh_hz);
+          Module.vgapanPage.modeChanged({
+              mode : mode,
+              graphics : !!graphics,
+              width : width,
+              height : height,
+              linesPerRow : lines_per_row,
+              hz : refresh_hz
+          });
       });
 
 EM_JS(void, page_present,
       (const void* pixels, int width, int height, double number, int start_address, int pel_panning,
        int bytes_per_line, const void* map, int map_width, int map_height),
       {
-          Module.vgapanPage.present(pixels, width, height, number, start_address, pel_panning,
-                                    bytes_per_line, map, map_width, map_height);
+          Module.vgapanPage.present({
+              pixels : pixels,
+              width : width,
+              height : height,
+              number : number,
+              startAddress : start_address,
+              pelPanning : pel_panning,
+              bytesPerLine : bytes_per_line,
+              map : map,
+              mapWidth : map_width,
+              mapHeight : map_height
+          });
       });
 
 // Canvas image data is R, G, B, A in memory order: on a little-endian
@@ -35,11 +53,13 @@ host::XrgbPalette rgba_palette(const pc::Palette16& palette) {
 namespace web {
 
 void PageDisplay::mode_changed(const pc::ModeInfo& info) {
+    hooks_.mode_changed(info);
     page_mode_changed(info.mode, info.graphics ? 1 : 0, info.width, info.height,
                       info.scan_lines_per_row, info.refresh_hz);
 }
 
 void PageDisplay::present(const pc::Frame& frame, const pc::VideoMemory& memory) {
+    hooks_.present(frame);
     const host::XrgbPalette colours = rgba_palette(frame.palette);
     picture_.resize(frame.pixels.size());
     host::indices_to_xrgb(frame.pixels.data(), frame.pixels.size(), colours, picture_.data());

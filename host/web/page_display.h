@@ -7,13 +7,19 @@
 #include "pc/display.h"
 
 #include <cstdint>
+#include <functional>
 #include <vector>
 
 namespace web {
 
 class PageDisplay final : public pc::Display {
 public:
-    explicit PageDisplay(bool map) : map_(map) {}
+    // Told of each mode and frame before the page is.
+    struct Hooks {
+        std::function<void(const pc::ModeInfo&)> mode_changed;
+        std::function<void(const pc::Frame&)> present;
+    };
+    PageDisplay(bool map, Hooks hooks) : map_(map), hooks_(std::move(hooks)) {}
 
     void mode_changed(const pc::ModeInfo& info) override;
     void present(const pc::Frame& frame, const pc::VideoMemory& memory) override;
@@ -23,6 +29,7 @@ private:
                     const host::XrgbPalette& colours);
 
     bool map_;
+    Hooks hooks_;
     std::vector<std::uint32_t> picture_; // RGBA bytes, as canvas image data holds them
     std::vector<std::uint32_t> map_picture_;
     std::vector<std::uint32_t> row_cells_;

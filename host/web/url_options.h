@@ -35,4 +35,7 @@ parse_page_options(const std::vector<std::pair<std::string, std::string>>& param
 std::optional<std::vector<std::string>> split_answers(const std::string& text,
                                                       std::string& problem);
 
+// The answers written as `answers` takes them: split_answers' inverse.
+std::string join_answers(const std::vector<std::string>& answers);
+
 } // namespace web

@@ -9,8 +9,10 @@
 #include <algorithm>
 #include <array>
 #include <csignal>
+#include <cstdio>
 #include <fcntl.h>
 #include <optional>
+#include <sstream>
 #include <string>
 #include <thread>
 #include <unistd.h>
@@ -119,6 +121,55 @@ TEST(Headless, TheSameSeedGivesTheSameRun) {
     ASSERT_TRUE(state);
     EXPECT_EQ((*state)["slugs"].array.size(), 12U);
     EXPECT_EQ((*state)["mode"].integer(), 0x10);
+}
+
+// --trace-io: a line per port access, in frame order; the last start address
+// and pel panning written are the view the state dump reports.
+TEST(Headless, TheIoTraceEndsWithTheWritesOfTheViewTheStateReports) {
+    test::TempDir dir;
+    const auto run =
+        e2e::run_vgapan({"--display=none", "--seed=77", "--frames=60",
+                         "--dump-state=" + dir.file("s.json"), "--trace-io=" + dir.file("io.log")},
+                        defaults_with_mode("1"));
+    ASSERT_EQ(run.exit_code, 0) << run.err;
+    std::istringstream log(test::file_contents(dir.file("io.log")));
+    std::string line;
+    unsigned long long last_frame = 0;
+    unsigned crtc_index = 0, start_high = 0, start_low = 0, panning = 0;
+    bool attribute_index = false, attribute_33 = false;
+    std::size_t lines = 0;
+    while (std::getline(log, line)) {
+        unsigned long long frame = 0;
+        unsigned port = 0, value = 0;
+        char direction[4] = {};
+        ASSERT_EQ(std::sscanf(line.c_str(), "%llu %3Xh %3s %2Xh", &frame, &port, direction, &value),
+                  4)
+            << line;
+        ASSERT_GE(frame, last_frame) << line;
+        last_frame = frame;
+        ++lines;
+        if (std::string(direction) == "in") {
+            if (port == 0x3DA) attribute_index = true; // the read resets the flip-flop
+            continue;
+        }
+        if (port == 0x3D4) crtc_index = value;
+        if (port == 0x3D5 && crtc_index == 0x0C) start_high = value;
+        if (port == 0x3D5 && crtc_index == 0x0D) start_low = value;
+        if (port == 0x3C0) {
+            if (attribute_index)
+                attribute_33 = (value & 0x1F) == 0x13;
+            else if (attribute_33)
+                panning = value;
+            attribute_index = !attribute_index;
+        }
+    }
+    EXPECT_GT(lines, 1000U);
+    EXPECT_GE(last_frame, 60U);
+    const auto state = read_state(dir.file("s.json"));
+    ASSERT_TRUE(state);
+    EXPECT_EQ((*state)["view"]["start_address"].integer(),
+              static_cast<int>(start_high << 8 | start_low));
+    EXPECT_EQ((*state)["view"]["pel_panning"].integer(), static_cast<int>(panning & 0x0F));
 }
 
 TEST(Headless, TheScreenshotIsTheLastFrameShown) {

@@ -1,13 +1,30 @@
-// Headless Chromium and the page in it.
+// The browser, headless Chromium (over the DevTools protocol) or Firefox
+// (over WebDriver BiDi), as VGAPAN_BROWSER says, and the page in it.
 import puppeteer from "puppeteer-core";
 import { existsSync } from "node:fs";
 
-const CANDIDATES = ["/usr/bin/chromium-headless-shell", "/usr/lib/chromium/headless_shell",
-  "/usr/bin/chromium"];
+export const engine = process.env.VGAPAN_BROWSER ?? "chromium";
+// What only the DevTools protocol gives (CPU figures, freezing a page,
+// turning scripts off, the accessibility tree): tests of it skip elsewhere.
+export const devTools = engine === "chromium";
+export const chromiumOnly = devTools ? {} : { skip: "needs the DevTools protocol, which only Chromium has" };
+
+const CHROMIUM = ["/usr/bin/chromium-headless-shell", "/usr/lib/chromium/headless_shell", "/usr/bin/chromium"];
+const FIREFOX = ["/usr/bin/firefox-esr", "/usr/bin/firefox"];
 
 export async function launchBrowser() {
-  const executablePath = process.env.VGAPAN_CHROMIUM ?? CANDIDATES.find((p) => existsSync(p));
-  if (!executablePath) throw new Error(`no Chromium found (tried ${CANDIDATES.join(", ")})`);
+  if (engine === "firefox") {
+    const executablePath = process.env.VGAPAN_FIREFOX ?? FIREFOX.find((p) => existsSync(p));
+    if (!executablePath) throw new Error(`no Firefox found (tried ${FIREFOX.join(", ")})`);
+    return puppeteer.launch({
+      browser: "firefox",
+      executablePath,
+      headless: true,
+      defaultViewport: { width: 1280, height: 800 },
+    });
+  }
+  const executablePath = process.env.VGAPAN_CHROMIUM ?? CHROMIUM.find((p) => existsSync(p));
+  if (!executablePath) throw new Error(`no Chromium found (tried ${CHROMIUM.join(", ")})`);
   return puppeteer.launch({
     executablePath,
     headless: "shell",
@@ -34,9 +51,10 @@ export function waitForStatus(page, status, timeout = 60000) {
 
 // The answers typed as a person types them: Enter after each, but the
 // traces question takes its key alone.
-export async function typeAnswers(page, answers) {
+// `first` is the question the first of them answers.
+export async function typeAnswers(page, answers, first = 0) {
   for (const [i, answer] of answers.entries()) {
     if (answer !== "") await page.keyboard.type(answer);
-    if (i !== 5 || answer === "") await page.keyboard.press("Enter");
+    if (first + i !== 5 || answer === "") await page.keyboard.press("Enter");
   }
 }

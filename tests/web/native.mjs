@@ -11,12 +11,15 @@ export function answerInput(answers) {
   return answers.map((a, i) => (i === 5 && a !== "" ? a : `${a}\n`)).join("");
 }
 
-export async function nativeRun(binary, { seed, frames, answers }) {
+// `extra`: more files to write, as { name: option }, read back as bytes.
+export async function nativeRun(binary, { seed, frames, answers }, extra = {}) {
   const dir = await mkdtemp(join(tmpdir(), "vgapan-web-"));
   const files = { state: join(dir, "state.json"), vram: join(dir, "vram.bin"), png: join(dir, "last.png") };
+  const more = Object.entries(extra).map(([name, option]) => [name, option, join(dir, name)]);
   const child = spawn(binary, [
     "--display=none", `--seed=${seed}`, `--frames=${frames}`,
     `--dump-state=${files.state}`, `--dump-vram=${files.vram}`, `--screenshot=${files.png}`,
+    ...more.map(([, option, path]) => `${option}=${path}`),
   ], { stdio: ["pipe", "pipe", "pipe"] });
   let stderr = "";
   child.stderr.on("data", (d) => { stderr += d; });
@@ -29,6 +32,7 @@ export async function nativeRun(binary, { seed, frames, answers }) {
     vram: await readFile(files.vram),
     png: await readFile(files.png),
   };
+  for (const [name, , path] of more) result[name] = await readFile(path);
   await rm(dir, { recursive: true });
   return result;
 }

@@ -1,8 +1,6 @@
 // A 4-bit palette PNG of a frame: one image pixel per frame pixel, the
 // frame's sixteen colours as the palette, as the native --screenshot writes.
 // The image data is compressed by the browser's own zlib stream.
-"use strict";
-
 const CRC_TABLE = (() => {
   const table = new Uint32Array(256);
   for (let n = 0; n < 256; n++) {
@@ -13,7 +11,7 @@ const CRC_TABLE = (() => {
   return table;
 })();
 
-function crc32(bytes) {
+export function crc32(bytes) {
   let c = 0xffffffff;
   for (const b of bytes) c = CRC_TABLE[(c ^ b) & 0xff] ^ (c >>> 8);
   return (c ^ 0xffffffff) >>> 0;
@@ -35,7 +33,7 @@ async function zlibDeflate(bytes) {
 }
 
 // `indices`: width * height attribute indices 0..15; `palette`: 16 R, G, B triples.
-async function encodePalettePng(width, height, indices, palette) {
+export async function encodePalettePng(width, height, indices, palette) {
   const rowBytes = 1 + Math.ceil(width / 2);
   const raw = new Uint8Array(rowBytes * height); // filter type 0 (none) on every row
   for (let y = 0; y < height; y++) {
@@ -60,7 +58,7 @@ async function encodePalettePng(width, height, indices, palette) {
   return new Blob(parts, { type: "image/png" });
 }
 
-function blobToDataUrl(blob) {
+export function blobToDataUrl(blob) {
   return new Promise((resolve, reject) => {
     const reader = new FileReader();
     reader.onload = () => resolve(reader.result);

@@ -77,7 +77,8 @@ TEST(Options, ValuesAreTakenInBothSpellings) {
 TEST(Options, TheOtherOptionsReachTheirFields) {
     test::TempDir dir;
     const Parsed p = parse({"--panning=line", "--scale", "16", "--fullscreen", "--map",
-                            "--terminal-graphics=sixel", "--capture-dir=" + dir.path().string()});
+                            "--terminal-graphics=sixel", "--capture-dir=" + dir.path().string(),
+                            "--trace-io=" + dir.file("io.log")});
     ASSERT_TRUE(p.outcome.options) << p.err;
     const host::Options& o = *p.outcome.options;
     EXPECT_EQ(o.panning, host::PanningKind::Line);
@@ -86,6 +87,7 @@ TEST(Options, TheOtherOptionsReachTheirFields) {
     EXPECT_TRUE(o.map);
     EXPECT_EQ(o.terminal_graphics, host::TerminalGraphics::Sixel);
     EXPECT_EQ(o.capture_dir, dir.path().string());
+    EXPECT_EQ(o.trace_io, dir.file("io.log"));
     EXPECT_TRUE(std::filesystem::is_empty(dir.path())); // the check leaves nothing behind
 
     const Parsed defaults = parse({});
@@ -96,6 +98,7 @@ TEST(Options, TheOtherOptionsReachTheirFields) {
     EXPECT_FALSE(defaults.outcome.options->map);
     EXPECT_EQ(defaults.outcome.options->terminal_graphics, host::TerminalGraphics::Auto);
     EXPECT_FALSE(defaults.outcome.options->capture_dir);
+    EXPECT_FALSE(defaults.outcome.options->trace_io);
 
     for (const auto kind : {host::TerminalGraphics::Auto, host::TerminalGraphics::Sixel,
                             host::TerminalGraphics::Kitty, host::TerminalGraphics::Blocks}) {
@@ -171,8 +174,8 @@ TEST(Options, HelpAndVersionGoToStandardOutputWithExitCode0) {
     for (const char* option :
          {"--display=KIND", "--seed=N", "--frames=N", "--clock=KIND", "--dump-vram=FILE",
           "--dump-state=FILE", "--screenshot=FILE", "--colors=DEPTH", "--terminal-graphics=KIND",
-          "--record=FILE", "--record-scale=N", "--capture-dir=DIR", "--panning=KIND", "--scale=N",
-          "--fullscreen ", "--map ", "-h,--help ", "-V,--version "})
+          "--record=FILE", "--record-scale=N", "--trace-io=FILE", "--capture-dir=DIR",
+          "--panning=KIND", "--scale=N", "--fullscreen ", "--map ", "-h,--help ", "-V,--version "})
         EXPECT_NE(help.out.find(option), std::string::npos) << option;
     EXPECT_EQ(help.err, "");
 
@@ -281,7 +284,8 @@ namespace {
 
 TEST(Options, AnUnwritableDirectoryIsRefused) {
     // No one can make a file in /proc, the superuser included.
-    for (const char* option : {"--dump-state=", "--dump-vram=", "--screenshot=", "--record="}) {
+    for (const char* option :
+         {"--dump-state=", "--dump-vram=", "--screenshot=", "--record=", "--trace-io="}) {
         const Parsed p = parse({option + std::string("/proc/vgapan-out")});
         EXPECT_FALSE(p.outcome.options) << option;
         EXPECT_EQ(p.outcome.exit_code, 2) << option;

@@ -1,0 +1,66 @@
+// The picture: the newest frame the program presented, put on the canvas
+// at the browser's own pace, and the map of the whole virtual screen with
+// the visible window outlined.
+export class Picture {
+  constructor(canvas, map) {
+    this.canvas = canvas;
+    this.context = canvas.getContext("2d");
+    this.map = map;
+    this.mapContext = map.getContext("2d");
+    this.pending = null; // the newest frame not yet on the canvas
+    this.onDrawn = () => {};
+  }
+  // A graphics mode (or null for text) and whether the map is wanted.
+  show(mode, withMap) {
+    this.pending = null;
+    this.canvas.hidden = !mode;
+    this.map.hidden = !(mode && withMap);
+    if (!mode) return;
+    this.canvas.width = mode.width;
+    this.canvas.height = mode.height;
+  }
+  // `heap` gives the program's memory at drawing time, as it may have grown.
+  present(frame, heap) {
+    if (!this.pending) requestAnimationFrame(() => this.draw(heap()));
+    this.pending = frame;
+  }
+  draw(heap) {
+    const f = this.pending;
+    this.pending = null;
+    if (!f || this.canvas.hidden) return;
+    if (this.canvas.width !== f.width || this.canvas.height !== f.height) {
+      this.canvas.width = f.width;
+      this.canvas.height = f.height;
+    }
+    this.context.putImageData(image(heap, f.pixels, f.width, f.height), 0, 0);
+    if (f.map && f.mapWidth && f.mapHeight && !this.map.hidden) this.drawMap(heap, f);
+    this.onDrawn(f);
+  }
+  drawMap(heap, f) {
+    const { map, mapContext: context } = this;
+    if (map.width !== f.mapWidth || map.height !== f.mapHeight) {
+      map.width = f.mapWidth;
+      map.height = f.mapHeight;
+    }
+    context.putImageData(image(heap, f.map, f.mapWidth, f.mapHeight), 0, 0);
+    context.strokeStyle = "#fff";
+    context.lineWidth = Math.max(1, f.mapWidth / 320);
+    const { x, y } = viewPosition(f);
+    // The window wraps at the virtual screen's edges as video memory does.
+    for (const dx of [0, -f.mapWidth]) {
+      for (const dy of [0, -f.mapHeight])
+        context.strokeRect(x + dx + 0.5, y + dy + 0.5, f.width - 1, f.height - 1);
+    }
+  }
+}
+
+// A view on the program's memory, no copy: putImageData copies it at once.
+function image(heap, at, width, height) {
+  return new ImageData(new Uint8ClampedArray(heap.buffer, at, width * height * 4), width, height);
+}
+
+// Where the frame's top left is on the virtual screen.
+export function viewPosition(f) {
+  if (!f.bytesPerLine) return { x: 0, y: 0 };
+  return { x: (f.startAddress % f.bytesPerLine) * 8 + f.pelPanning, y: Math.floor(f.startAddress / f.bytesPerLine) };
+}
