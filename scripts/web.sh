@@ -50,15 +50,18 @@ test)
     # there the files are run in turn. No test takes more than a few tens
     # of seconds; a hung one ends at the limit. The suite runs in Chromium,
     # then in Firefox (over WebDriver BiDi).
-    limit=--test-timeout=120000
+    # (Each test carries its own limit too, in tests/web/timed.mjs, for the
+    # Node that has no --test-timeout: Debian 12's 18.)
+    limit=()
+    node --test-timeout=1 -e '' 2>/dev/null && limit=(--test-timeout=120000)
     status=0
     for browser in ${VGAPAN_BROWSERS:-chromium firefox}; do
         echo "== The browser tests in $browser" >&2
         if node --test-concurrency=1 -e '' 2>/dev/null; then
-            VGAPAN_BROWSER=$browser node --test --test-concurrency=1 "$limit" tests/web/ || status=1
+            VGAPAN_BROWSER=$browser node --test --test-concurrency=1 "${limit[@]}" tests/web/ || status=1
         else
             for file in tests/web/*.test.mjs; do
-                VGAPAN_BROWSER=$browser node --test "$limit" "$file" || status=1
+                VGAPAN_BROWSER=$browser node --test "${limit[@]}" "$file" || status=1
             done
         fi
     done
