@@ -13,7 +13,7 @@ Machine::Machine(Clock& clock, Display& display, ConsoleOutput& output)
       trace_(vga_.core()) {
     vga_.set_display(&display_);
     // The PC comes up in colour text mode, as after the power-on mode set.
-    bios_load_mode(vga_, mode_);
+    bios_load_mode(vga_, 0x03);
 }
 
 void Machine::interrupt(std::uint8_t number, Registers& regs, const SourceSite& at) {
@@ -28,7 +28,6 @@ void Machine::set_video_mode(std::uint8_t mode, const SourceSite& at) {
     const bool to_text = number == 0x03;
     if (vga_.graphics_mode() && to_text && leaving_graphics_) leaving_graphics_();
     bios_load_mode(vga_, mode);
-    mode_ = number;
     display_.mode_changed(mode_info());
     // A text mode set clears the screen and homes the cursor, unless bit 7
     // asks to keep video memory.
@@ -37,14 +36,14 @@ void Machine::set_video_mode(std::uint8_t mode, const SourceSite& at) {
 }
 
 ModeInfo Machine::mode_info() const {
+    const DisplayedScreen shown = vga_.displayed();
     ModeInfo info;
-    info.mode = mode_;
-    info.graphics = vga_.graphics_mode();
-    const ScanTiming& t = vga_.timing();
-    info.width = t.visible_width;
-    info.height = t.visible_height;
-    info.scan_lines_per_row = t.scan_lines_per_row;
-    info.refresh_hz = t.refresh_hz();
+    info.mode = shown.mode;
+    info.graphics = shown.graphics;
+    info.width = shown.width;
+    info.height = shown.height;
+    info.scan_lines_per_row = shown.scan_lines_per_row;
+    info.refresh_hz = vga_.timing().refresh_hz();
     return info;
 }
 

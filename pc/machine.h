@@ -52,7 +52,8 @@ public:
     // A failed clear of the console at a text mode set is a run-time error
     // at `at`.
     void set_video_mode(std::uint8_t mode, const SourceSite& at = {});
-    std::uint8_t video_mode() const { return mode_; }
+    // Both as the adapter holds them since the last mode set.
+    std::uint8_t video_mode() const { return vga_.mode_number(); }
     ModeInfo mode_info() const;
 
     // Seeding: from the time of day unless the host fixed a seed.
@@ -74,7 +75,6 @@ private:
     Generator generator_;
     IoTrace trace_;
     bool interrupts_enabled_ = true;
-    std::uint8_t mode_ = 0x03;
     std::optional<std::uint64_t> fixed_seed_;
     std::function<void()> leaving_graphics_;
 };

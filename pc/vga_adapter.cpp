@@ -33,6 +33,28 @@ int VgaAdapter::bytes_per_line() const {
     return crtc_[CRTC_OFFSET] * unit;
 }
 
+int VgaAdapter::line_compare() const {
+    return crtc_[CRTC_LINE_COMPARE] | (crtc_[CRTC_OVERFLOW] & 0x10) << 4 |
+           (crtc_[CRTC_MAX_SCAN_LINE] & 0x40) << 3;
+}
+
+DisplayedScreen VgaAdapter::displayed() const {
+    DisplayedScreen s;
+    s.mode = mode_number_;
+    s.graphics = graphics_mode();
+    s.width = timing_.visible_width;
+    s.height = timing_.visible_height;
+    s.scan_lines_per_row = timing_.scan_lines_per_row;
+    s.bytes_per_line = bytes_per_line();
+    s.start_address = programmed_start_address();
+    s.pel_panning = attr_[ATTR_PEL_PANNING] & 7;
+    s.latched_start_address = latched_start_;
+    s.latched_pel_panning = latched_pan_;
+    s.line_compare = line_compare();
+    s.virtual_screen = virtual_screen_at(s.bytes_per_line);
+    return s;
+}
+
 std::uint8_t VgaAdapter::read_port(std::uint16_t port) {
     if (crtc_port(port, STATUS_1_COLOUR)) return read_status();
     note_access();

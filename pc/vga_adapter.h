@@ -5,6 +5,7 @@
 
 #include "pc/clock.h"
 #include "pc/display.h"
+#include "pc/displayed_screen.h"
 #include "pc/frame.h"
 #include "pc/vga_core.h"
 #include "pc/vga_registers.h"
@@ -44,8 +45,10 @@ public:
 
     void set_display(Display* display) { display_ = display; }
     void set_panning_latch(PanningLatch latch) { panning_latch_ = latch; }
-    // The BIOS mode number, carried in each frame for the back-ends.
+    // The BIOS mode number, set by the BIOS mode set: the one place the
+    // machine keeps it; each frame carries it for the back-ends.
     void set_mode_number(std::uint8_t mode) { mode_number_ = mode; }
+    std::uint8_t mode_number() const { return mode_number_; }
 
     // Used by the BIOS mode set: the frame starts afresh at the first
     // displayed line, now.
@@ -70,6 +73,13 @@ public:
     std::uint16_t latched_start_address() const { return latched_start_; }
     int latched_pel_panning() const { return latched_pan_; }
     int bytes_per_line() const;
+    int line_compare() const;
+    // Mode, geometry, view and virtual screen, all from the registers.
+    DisplayedScreen displayed() const;
+    // The picture the current view shows in memory as it stands now: what
+    // the next scan-out would give if nothing changed (for a screenshot
+    // taken before any frame was scanned out).
+    Frame picture_now() const;
 
     const ScanTiming& timing() const { return timing_; }
     // Processes the retrace edges that emulated time has passed.
@@ -101,6 +111,9 @@ private:
     void on_retrace_start(std::uint64_t at);
     void on_retrace_end(std::uint64_t at);
     void scan_out(std::uint64_t at);
+    // The rows of `f` (its geometry and view set) from memory; `pan_for_line`
+    // gives the pel panning of each scan line.
+    template <typename PanForLine> void scan_rows(Frame& f, PanForLine pan_for_line) const;
     std::uint8_t status_at(std::uint64_t now) const;
     std::uint64_t next_vertical_edge(std::uint64_t now) const;
     bool crtc_port(std::uint16_t port, std::uint16_t colour_port) const;

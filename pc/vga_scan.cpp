@@ -227,6 +227,53 @@ std::uint8_t VgaAdapter::read_status() {
     return status;
 }
 
+template <typename PanForLine> void VgaAdapter::scan_rows(Frame& f, PanForLine pan_for_line) const {
+    f.pixels.resize(static_cast<std::size_t>(f.width) * static_cast<std::size_t>(f.height));
+    const int split_line = line_compare();
+    const bool split_pans = (attr_[ATTR_MODE_CONTROL] & 0x20) == 0;
+    // One more cell than the width for the pixels that panning brings in.
+    const int cells_shown = f.width / 8 + 1;
+    std::array<std::uint32_t, MAX_ROW_CELLS> wrapped{};
+    for (int r = 0; r < f.height; ++r) {
+        const int scan_line = r * f.scan_lines_per_row;
+        std::uint16_t address;
+        int pan = pan_for_line(scan_line);
+        if (scan_line > split_line) {
+            // Below the line compare the display restarts at address 0.
+            const int rows_below = (scan_line - split_line - 1) / f.scan_lines_per_row;
+            address = static_cast<std::uint16_t>(rows_below * f.bytes_per_line);
+            if (!split_pans) pan = 0;
+        } else {
+            address = static_cast<std::uint16_t>(f.start_address + r * f.bytes_per_line);
+        }
+        const std::uint32_t* cells = core_.memory().cells.data() + address;
+        if (address + cells_shown > static_cast<int>(PLANE_SIZE)) {
+            // The display address wraps at 64 KiB within the row.
+            for (int b = 0; b < cells_shown; ++b)
+                wrapped[static_cast<std::size_t>(b)] =
+                    core_.memory().cells[static_cast<std::uint16_t>(address + b)];
+            cells = wrapped.data();
+        }
+        planar_to_indices(cells, pan, f.width,
+                          f.pixels.data() +
+                              static_cast<std::size_t>(r) * static_cast<std::size_t>(f.width));
+    }
+}
+
+Frame VgaAdapter::picture_now() const {
+    Frame f;
+    f.width = timing_.visible_width;
+    f.height = timing_.visible_height;
+    f.scan_lines_per_row = timing_.scan_lines_per_row;
+    f.palette = current_palette();
+    f.mode = mode_number_;
+    f.start_address = latched_start_;
+    f.pel_panning = latched_pan_;
+    f.bytes_per_line = bytes_per_line();
+    scan_rows(f, [&](int) { return latched_pan_; });
+    return f;
+}
+
 void VgaAdapter::scan_out(std::uint64_t at) {
     const int initial_pan = pan_at_frame_start_;
     const std::uint64_t frame_start = frame_start_tick_;
@@ -252,7 +299,6 @@ void VgaAdapter::scan_out(std::uint64_t at) {
     f.width = timing_.visible_width;
     f.height = timing_.visible_height;
     f.scan_lines_per_row = timing_.scan_lines_per_row;
-    f.pixels.resize(static_cast<std::size_t>(f.width) * static_cast<std::size_t>(f.height));
     f.palette = current_palette();
     f.number = ++frame_number_;
     f.ticks = at;
@@ -260,37 +306,7 @@ void VgaAdapter::scan_out(std::uint64_t at) {
     f.start_address = latched_start_;
     f.pel_panning = pan_for_line(0);
     f.bytes_per_line = bytes_per_line();
-
-    const int line_compare = crtc_[CRTC_LINE_COMPARE] | (crtc_[CRTC_OVERFLOW] & 0x10) << 4 |
-                             (crtc_[CRTC_MAX_SCAN_LINE] & 0x40) << 3;
-    const bool split_pans = (attr_[ATTR_MODE_CONTROL] & 0x20) == 0;
-    // One more cell than the width for the pixels that panning brings in.
-    const int cells_shown = f.width / 8 + 1;
-    std::array<std::uint32_t, MAX_ROW_CELLS> wrapped{};
-    for (int r = 0; r < f.height; ++r) {
-        const int scan_line = r * f.scan_lines_per_row;
-        std::uint16_t address;
-        int pan = pan_for_line(scan_line);
-        if (scan_line > line_compare) {
-            // Below the line compare the display restarts at address 0.
-            const int rows_below = (scan_line - line_compare - 1) / f.scan_lines_per_row;
-            address = static_cast<std::uint16_t>(rows_below * f.bytes_per_line);
-            if (!split_pans) pan = 0;
-        } else {
-            address = static_cast<std::uint16_t>(latched_start_ + r * f.bytes_per_line);
-        }
-        const std::uint32_t* cells = core_.memory().cells.data() + address;
-        if (address + cells_shown > static_cast<int>(PLANE_SIZE)) {
-            // The display address wraps at 64 KiB within the row.
-            for (int b = 0; b < cells_shown; ++b)
-                wrapped[static_cast<std::size_t>(b)] =
-                    core_.memory().cells[static_cast<std::uint16_t>(address + b)];
-            cells = wrapped.data();
-        }
-        planar_to_indices(cells, pan, f.width,
-                          f.pixels.data() +
-                              static_cast<std::size_t>(r) * static_cast<std::size_t>(f.width));
-    }
+    scan_rows(f, pan_for_line);
     pan_changes_.clear();
     has_frame_ = true;
     if (display_) display_->present(f, core_.memory());

@@ -19,7 +19,7 @@ void EndOfDemoDumps::write(pc::Machine& machine, std::ostream& errors) {
     if (paths_.screenshot) {
         const pc::VgaAdapter& vga = machine.vga();
         std::string error;
-        const auto png = encode_png(vga.has_frame() ? vga.last_frame() : picture_now(vga), error);
+        const auto png = encode_png(vga.has_frame() ? vga.last_frame() : vga.picture_now(), error);
         if (!png) {
             errors << "vgapan: --screenshot: cannot encode '" << *paths_.screenshot
                    << "': " << error << '\n';

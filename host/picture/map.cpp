@@ -1,6 +1,7 @@
 #include "host/picture/map.h"
 
 #include "host/pixels/frame_pixels.h"
+#include "pc/displayed_screen.h"
 
 #include <algorithm>
 
@@ -18,8 +19,6 @@ constexpr std::array<std::uint32_t, 256> make_spread() {
 }
 constexpr auto SPREAD = make_spread();
 
-constexpr int ROWS_IN_PLANE_LIMIT = static_cast<int>(pc::PLANE_SIZE);
-
 // Adds one line of a piece, extending the piece above it when it lines up.
 void add_line(std::vector<PixelRect>& pieces, int x, int w, int row) {
     if (w <= 0) return;
@@ -35,11 +34,11 @@ void add_line(std::vector<PixelRect>& pieces, int x, int w, int row) {
 } // namespace
 
 Size virtual_screen_size(int bytes_per_line, std::optional<Size> program_screen) {
-    if (bytes_per_line <= 0) return {};
-    const int rows_in_plane = ROWS_IN_PLANE_LIMIT / bytes_per_line;
-    if (program_screen && program_screen->w == 8 * bytes_per_line && program_screen->h > 0)
-        return {program_screen->w, std::min(program_screen->h, rows_in_plane)};
-    return {8 * bytes_per_line, rows_in_plane};
+    const pc::VirtualScreen adapter = pc::virtual_screen_at(bytes_per_line);
+    if (adapter.width <= 0) return {};
+    if (program_screen && program_screen->w == adapter.width && program_screen->h > 0)
+        return {program_screen->w, std::min(program_screen->h, adapter.height)};
+    return {adapter.width, adapter.height};
 }
 
 void render_virtual_screen(const pc::VideoMemory& memory, int bytes_per_line, Size screen,

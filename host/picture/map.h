@@ -15,8 +15,8 @@
 
 namespace host {
 
-// The virtual screen at `bytes_per_line`: 8 pixels per byte across, and as
-// many whole lines as fit in a 64 KiB plane. `program_screen` is the
+// The virtual screen at `bytes_per_line`, as the adapter lays it out (see
+// pc::virtual_screen_at). `program_screen` is the
 // program's own idea of it, taken when it has that width (its height no more
 // than the plane holds); otherwise every whole line of the plane is shown.
 Size virtual_screen_size(int bytes_per_line, std::optional<Size> program_screen);

@@ -1,22 +1,20 @@
 #include "host/state/demo_state.h"
 
 #include "pc/machine.h"
-#include "pc/vga_registers.h"
 
 #include <sstream>
 
 namespace host {
 
 DemoState capture_demo_state(pc::Machine& machine, const ProgramView& view) {
-    const pc::VgaAdapter& vga = machine.vga();
+    const pc::DisplayedScreen shown = machine.vga().displayed();
     DemoState state;
     state.mode = view.screen_mode;
     state.bytes_per_line = view.bytes_per_line;
     state.frames = machine.keyboard().negative_key_tests();
     // What the last SETVIEWPOSITION wrote, whether or not it is on screen yet.
-    state.start_address = static_cast<std::uint16_t>(vga.crtc(pc::vga_reg::CRTC_START_HIGH) << 8 |
-                                                     vga.crtc(pc::vga_reg::CRTC_START_LOW));
-    state.pel_panning = vga.attribute(pc::vga_reg::ATTR_PEL_PANNING) & 7;
+    state.start_address = shown.start_address;
+    state.pel_panning = shown.pel_panning;
     state.slugs = view.slugs;
     return state;
 }
@@ -48,24 +46,6 @@ std::vector<unsigned char> vram_image(const pc::VideoMemory& memory) {
             bytes[static_cast<std::size_t>(p) * pc::PLANE_SIZE + offset] =
                 memory.plane(p, static_cast<std::uint16_t>(offset));
     return bytes;
-}
-
-pc::Frame picture_now(const pc::VgaAdapter& vga) {
-    const pc::ScanTiming& timing = vga.timing();
-    pc::Frame frame;
-    frame.width = timing.visible_width;
-    frame.height = timing.visible_height;
-    frame.scan_lines_per_row = timing.scan_lines_per_row;
-    frame.palette = vga.current_palette();
-    frame.start_address = vga.latched_start_address();
-    frame.pel_panning = vga.latched_pel_panning();
-    frame.bytes_per_line = vga.bytes_per_line();
-    frame.pixels.resize(static_cast<std::size_t>(frame.width) * frame.height);
-    for (int y = 0; y < frame.height; ++y)
-        for (int x = 0; x < frame.width; ++x)
-            frame.pixels[static_cast<std::size_t>(y) * frame.width + x] = vga.memory().pixel(
-                frame.start_address, frame.bytes_per_line, x + frame.pel_panning, y);
-    return frame;
 }
 
 } // namespace host

@@ -1,9 +1,8 @@
 // The demo's state as the host reports it (the --dump-state JSON), video
-// memory as --dump-vram writes it, and the picture the adapter shows now.
+// memory as --dump-vram writes it.
 #pragma once
 
 #include "host/state/program_view.h"
-#include "pc/frame.h"
 #include "pc/video_memory.h"
 
 #include <cstdint>
@@ -12,7 +11,6 @@
 
 namespace pc {
 class Machine;
-class VgaAdapter;
 } // namespace pc
 
 namespace host {
@@ -30,10 +28,6 @@ std::string state_json(const DemoState& state);
 
 // The four planes one after the other, plane 0 first, 65,536 bytes each.
 std::vector<unsigned char> vram_image(const pc::VideoMemory& memory);
-
-// The picture the adapter shows now, for a screenshot taken before any frame
-// was scanned out: the latched view, the current palette.
-pc::Frame picture_now(const pc::VgaAdapter& vga);
 
 // The state from the program's view and the adapter's registers. `frames` is
 // the number of key tests that found no key: the demo tests once a frame.

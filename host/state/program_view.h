@@ -28,7 +28,9 @@ struct ProgramView {
 
 ProgramView program_view();
 
-// Only the virtual screen's size, cheap enough to ask for every frame.
+// Only the virtual screen's size, as the program set it with its geometry
+// (before its mode set). The adapter's own follows from its registers
+// (pc::DisplayedScreen).
 struct VirtualScreenSize {
     int width = 0;
     int height = 0;

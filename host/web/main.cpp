@@ -64,8 +64,7 @@ void take_snapshot(pc::Machine& machine) {
     snapshot.vram = host::vram_image(machine.vga().memory());
     const pc::VgaAdapter& vga = machine.vga();
     snapshot.has_frame = vga.has_frame() || machine.mode_info().graphics;
-    if (snapshot.has_frame)
-        snapshot.frame = vga.has_frame() ? vga.last_frame() : host::picture_now(vga);
+    if (snapshot.has_frame) snapshot.frame = vga.has_frame() ? vga.last_frame() : vga.picture_now();
 }
 
 // The answers as the keys a person types for them: each line answer ends

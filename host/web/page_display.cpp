@@ -1,6 +1,6 @@
 #include "host/web/page_display.h"
 
-#include "host/state/program_view.h"
+#include "pc/displayed_screen.h"
 
 #include <emscripten.h>
 
@@ -54,6 +54,7 @@ namespace web {
 
 void PageDisplay::mode_changed(const pc::ModeInfo& info) {
     hooks_.mode_changed(info);
+    program_screen_ = host::program_virtual_screen();
     page_mode_changed(info.mode, info.graphics ? 1 : 0, info.width, info.height,
                       info.scan_lines_per_row, info.refresh_hz);
 }
@@ -71,7 +72,7 @@ void PageDisplay::present(const pc::Frame& frame, const pc::VideoMemory& memory)
 
 void PageDisplay::render_map(const pc::VideoMemory& memory, int bytes_per_line,
                              const host::XrgbPalette& colours) {
-    const host::VirtualScreenSize screen = host::program_virtual_screen();
+    const host::VirtualScreenSize screen = program_screen_;
     if (bytes_per_line <= 0 || screen.width <= 0) {
         map_width_ = map_height_ = 0;
         return;
@@ -79,7 +80,7 @@ void PageDisplay::render_map(const pc::VideoMemory& memory, int bytes_per_line,
     // The virtual screen as far as one plane holds it.
     const int bytes = std::min(bytes_per_line, screen.width / 8);
     map_width_ = 8 * bytes;
-    map_height_ = std::min(screen.height, static_cast<int>(pc::PLANE_SIZE) / bytes_per_line);
+    map_height_ = std::min(screen.height, pc::virtual_screen_at(bytes_per_line).height);
     map_picture_.resize(static_cast<std::size_t>(map_width_) * map_height_);
     row_cells_.resize(static_cast<std::size_t>(bytes));
     for (int r = 0; r < map_height_; ++r) {

@@ -4,6 +4,7 @@
 #pragma once
 
 #include "host/pixels/frame_pixels.h"
+#include "host/state/program_view.h"
 #include "pc/display.h"
 
 #include <cstdint>
@@ -30,6 +31,9 @@ private:
 
     bool map_;
     Hooks hooks_;
+    // The program's virtual screen, as it stood at the last mode set: the
+    // program sets it before the mode.
+    host::VirtualScreenSize program_screen_;
     std::vector<std::uint32_t> picture_; // RGBA bytes, as canvas image data holds them
     std::vector<std::uint32_t> map_picture_;
     std::vector<std::uint32_t> row_cells_;

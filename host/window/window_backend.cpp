@@ -39,12 +39,13 @@ void WindowDisplay::mode_changed(const pc::ModeInfo& info) {
         keys_.set_window_open(false);
         return;
     }
+    screen_at_mode_set_ = program_screen();
     WindowMode mode;
     mode.mode = info.mode;
     mode.frame = {info.width, info.height};
     // The program sets its own line width right after the mode set, so its
     // idea of the virtual screen is the better guess for the first layout.
-    mode.virtual_screen = program_screen().value_or(virtual_screen_size(info.width / 8, {}));
+    mode.virtual_screen = screen_at_mode_set_.value_or(virtual_screen_size(info.width / 8, {}));
     const std::string error = presenter_.open(mode);
     if (!error.empty()) {
         std::fprintf(stderr, "vgapan: cannot open a window for mode %02Xh: %s\n",
@@ -61,7 +62,8 @@ std::string WindowBackend::failure() const {
 
 void WindowDisplay::present(const pc::Frame& frame, const pc::VideoMemory& memory) {
     if (!window_open_) return;
-    presenter_.submit(frame, memory, virtual_screen_size(frame.bytes_per_line, program_screen()));
+    presenter_.submit(frame, memory,
+                      virtual_screen_size(frame.bytes_per_line, screen_at_mode_set_));
 }
 
 WindowBackend::WindowBackend(const WindowConfig& config)

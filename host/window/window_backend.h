@@ -27,7 +27,8 @@ struct WindowConfig {
     // none: they do nothing. Alt+Enter (fullscreen) the window does itself.
     HostKeyHandler host_keys;
     // The program's virtual screen, where the host can tell (the title and
-    // the map); otherwise it follows from the line width alone.
+    // the map), asked for at each mode set: the program sets it before the
+    // mode. Otherwise it follows from the line width alone.
     std::function<std::optional<Size>()> program_screen;
     WindowTestAids test_aids;
 };
@@ -50,6 +51,7 @@ private:
     WindowPresenter& presenter_;
     WindowKeys& keys_;
     std::function<std::optional<Size>()> program_screen_;
+    std::optional<Size> screen_at_mode_set_;
     bool window_open_ = false;
 };
 

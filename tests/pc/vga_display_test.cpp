@@ -267,6 +267,80 @@ TEST(ScanOut, DoubleScanShowsEachRowOnceInTheFrame) {
     EXPECT_EQ(f.pixels[0], 0);
 }
 
+TEST(DisplayedScreen, TheVirtualScreenIsTheLineWidthByTheLinesAPlaneHolds) {
+    EXPECT_EQ(pc::virtual_screen_at(80), (pc::VirtualScreen{640, 819}));
+    EXPECT_EQ(pc::virtual_screen_at(120), (pc::VirtualScreen{960, 546}));
+    EXPECT_EQ(pc::virtual_screen_at(40), (pc::VirtualScreen{320, 1638}));
+    EXPECT_EQ(pc::virtual_screen_at(0), (pc::VirtualScreen{}));
+}
+
+// Mode 10h at 120 bytes a line, the view at (start, pan) and a split at scan
+// line 99, none of it latched yet.
+struct SplitScreen : RecordingMachine {
+    SplitScreen() {
+        machine.set_video_mode(0x10);
+        crtc(0x13, 60);
+        go_to_line(0);
+        start_address(0x1234);
+        pan(3);
+        crtc(0x18, 99);
+        crtc(0x07, machine.vga().crtc(0x07) & ~0x10);
+        crtc(0x09, machine.vga().crtc(0x09) & ~0x40);
+    }
+};
+
+TEST(DisplayedScreen, ModeGeometryAndViewComeFromTheRegisters) {
+    SplitScreen m;
+    pc::DisplayedScreen s = m.machine.vga().displayed();
+    EXPECT_EQ(s.mode, 0x10);
+    EXPECT_TRUE(s.graphics);
+    EXPECT_EQ(s.width, 640);
+    EXPECT_EQ(s.height, 350);
+    EXPECT_EQ(s.scan_lines_per_row, 1);
+    EXPECT_EQ(s.bytes_per_line, 120);
+    EXPECT_EQ(s.virtual_screen, (pc::VirtualScreen{960, 546}));
+    EXPECT_EQ(s.line_compare, 99);
+    // Programmed at once, latched by the CRT controller only at the retrace.
+    EXPECT_EQ(s.start_address, 0x1234);
+    EXPECT_EQ(s.pel_panning, 3);
+    EXPECT_EQ(s.latched_start_address, 0);
+    EXPECT_EQ(s.latched_pel_panning, 0);
+    m.go_to_line(400);
+    s = m.machine.vga().displayed();
+    EXPECT_EQ(s.latched_start_address, 0x1234);
+    EXPECT_EQ(s.latched_pel_panning, 3);
+
+    m.machine.set_video_mode(0x03);
+    s = m.machine.vga().displayed();
+    EXPECT_EQ(s.mode, 0x03);
+    EXPECT_FALSE(s.graphics);
+}
+
+TEST(DisplayedScreen, ThePictureNowIsWhatTheNextScanOutShows) {
+    SplitScreen m;
+    auto& mem = m.machine.vga().memory();
+    for (std::uint16_t a = 0; a < 0x4000; ++a) {
+        mem.set_plane(0, a, static_cast<std::uint8_t>(a * 7));
+        mem.set_plane(3, a, static_cast<std::uint8_t>(a >> 3));
+    }
+    mem.set_plane(0, 0, 0x10); // colour 1 at x = 3
+    mem.set_plane(3, 0, 0x00);
+    m.go_to_line(400); // the view latched
+    m.display.frames.clear();
+    const pc::Frame now = m.machine.vga().picture_now();
+    m.go_to_line(390);
+    ASSERT_EQ(m.display.frames.size(), 1u);
+    const pc::Frame& scanned = m.display.frames[0];
+    EXPECT_EQ(now.width, scanned.width);
+    EXPECT_EQ(now.height, scanned.height);
+    EXPECT_EQ(now.start_address, scanned.start_address);
+    EXPECT_EQ(now.pel_panning, scanned.pel_panning);
+    EXPECT_EQ(now.palette, scanned.palette);
+    EXPECT_TRUE(now.pixels == scanned.pixels);
+    // Below the split the picture starts again at address 0, panned alike.
+    EXPECT_EQ(now.pixels[100 * 640], 1);
+}
+
 TEST(ScanOut, TheDisplayIsBlankWhileThePaletteAddressSourceIsClear) {
     RecordingMachine m;
     m.machine.set_video_mode(0x12);

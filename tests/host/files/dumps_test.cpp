@@ -211,7 +211,7 @@ TEST_F(DemoStateOnAMachine, AllThreeFilesAreWrittenAndReadBack) {
     EXPECT_EQ(image->palette[1], (std::array<unsigned char, 3>{0x00, 0x00, 0xAA}));
     EXPECT_EQ(image->palette[15], (std::array<unsigned char, 3>{0xFF, 0xFF, 0xFF}));
     const pc::Frame& expected =
-        pc.vga().has_frame() ? pc.vga().last_frame() : host::picture_now(pc.vga());
+        pc.vga().has_frame() ? pc.vga().last_frame() : pc.vga().picture_now();
     EXPECT_TRUE(image->pixels ==
                 std::vector<unsigned char>(expected.pixels.begin(), expected.pixels.end()));
 }
@@ -222,7 +222,7 @@ TEST_F(DemoStateOnAMachine, ThePictureNowFollowsTheLatchedView) {
     pc.vga().catch_up();
     ASSERT_EQ(pc.vga().latched_start_address(), 561);
     ASSERT_EQ(pc.vga().latched_pel_panning(), 5);
-    const pc::Frame frame = host::picture_now(pc.vga());
+    const pc::Frame frame = pc.vga().picture_now();
     ASSERT_EQ(frame.width, 320);
     ASSERT_EQ(frame.height, 200);
     // The view starts at x = 13, y = 7: the left border (x = 0) is off screen,
@@ -236,7 +236,7 @@ TEST_F(DemoStateOnAMachine, ThePictureNowFollowsTheLatchedView) {
     SETVIEWPOSITION(0, 0);
     pc.clock.wait_until(pc.clock.now_ticks() + 2 * pc.vga().timing().frame_ticks());
     pc.vga().catch_up();
-    const pc::Frame corner = host::picture_now(pc.vga());
+    const pc::Frame corner = pc.vga().picture_now();
     EXPECT_EQ(corner.pixels[0], 1);
     EXPECT_EQ(corner.pixels[319], 1);       // top border
     EXPECT_EQ(corner.pixels[199 * 320], 1); // left border
