@@ -19,10 +19,10 @@ fail() { echo "$1" >&2; status=1; }
 
 # Which host folders each host folder may include (besides itself and pc/).
 declare -A may_use=(
-  [pixels]="" [posix]="" [keys]="" [values]="" [backend]="" [app]="backend posix values" [state]=""
+  [pixels]="" [posix]="" [keys]="" [values]="" [backend]="" [machine]="keys" [app]="backend posix values" [state]=""
   [files]="state posix keys pixels" [terminal]="backend posix"
   [picture]="pixels"
-  [window]="picture backend keys pixels files posix state" [web]="state pixels keys values"
+  [window]="picture backend keys pixels files posix state" [web]="state pixels keys values machine"
 )
 
 while IFS= read -r line; do
