@@ -37,6 +37,42 @@ WindowConfig window_config(const Options& options, const HostKeyHandler& host_ke
 }
 #endif
 
+// The back-ends this build has, each with how it is made; an error says
+// why it could not be (only the window can fail: no display server, no GPU
+// and no surface).
+struct BackendEntry {
+    DisplayKind kind;
+    BackendChoice (*make)(const Options& options, const HostKeyHandler& host_keys);
+};
+
+const BackendEntry BACKENDS[] = {
+    {DisplayKind::None,
+     [](const Options&, const HostKeyHandler&) -> BackendChoice {
+         return {std::make_unique<NoneBackend>(), {}, {}};
+     }},
+    {DisplayKind::Terminal,
+     [](const Options& options, const HostKeyHandler&) -> BackendChoice {
+         TerminalDisplayConfig config;
+         config.colours = options.colours;
+         config.graphics = options.terminal_graphics;
+         return {make_terminal_backend(config), {}, {}};
+     }},
+#if VGAPAN_HAVE_WINDOW
+    {DisplayKind::Window,
+     [](const Options& options, const HostKeyHandler& host_keys) -> BackendChoice {
+         WindowBackendResult window = make_window_backend(window_config(options, host_keys));
+         if (!window.backend) return {nullptr, "no window: " + window.error, {}};
+         return {std::move(window.backend), {}, {}};
+     }},
+#endif
+};
+
+const BackendEntry* find_backend(DisplayKind kind) {
+    for (const BackendEntry& entry : BACKENDS)
+        if (entry.kind == kind) return &entry;
+    return nullptr;
+}
+
 const char* fallback_description(DisplayKind kind) {
     return kind == DisplayKind::Terminal ? "showing the display in the terminal"
                                          : "running without a display (--display=none)";
@@ -50,13 +86,12 @@ BackendChoice make_backend(DisplayKind wanted, const HostFacts& facts, const Opt
     std::string notice;
     if (wanted == DisplayKind::Auto) {
         if (kind == DisplayKind::Window) {
-#if VGAPAN_HAVE_WINDOW
-            const DisplayKind fallback = resolve_display(wanted, {false, facts.stdout_is_terminal});
-            WindowBackendResult window = make_window_backend(window_config(options, host_keys));
-            if (window.backend) return {std::move(window.backend), {}, {}};
-            kind = fallback;
-            notice = "no window: " + window.error + "; " + fallback_description(kind);
-#endif
+            if (const BackendEntry* window = find_backend(DisplayKind::Window)) {
+                BackendChoice choice = window->make(options, host_keys);
+                if (choice.backend) return choice;
+                kind = resolve_display(wanted, {false, facts.stdout_is_terminal});
+                notice = choice.error + "; " + fallback_description(kind);
+            }
         } else if (facts.display_server) {
             notice = std::string("no window: this build of vgapan has no window display; ") +
                      fallback_description(kind);
@@ -72,27 +107,12 @@ BackendChoice make_backend(DisplayKind wanted, const HostFacts& facts, const Opt
 }
 
 BackendChoice make_chosen_backend(DisplayKind kind, const Options& options,
-                                  [[maybe_unused]] const HostKeyHandler& host_keys) {
-    switch (kind) {
-    case DisplayKind::None:
-        return {std::make_unique<NoneBackend>(), {}, {}};
-    case DisplayKind::Terminal: {
-        TerminalDisplayConfig config;
-        config.colours = options.colours;
-        config.graphics = options.terminal_graphics;
-        return {make_terminal_backend(config), {}, {}};
-    }
-    case DisplayKind::Window: {
-#if VGAPAN_HAVE_WINDOW
-        WindowBackendResult window = make_window_backend(window_config(options, host_keys));
-        if (!window.backend) return {nullptr, "--display=window: no window: " + window.error, {}};
-        return {std::move(window.backend), {}, {}};
-#else
-        break;
-#endif
-    }
-    case DisplayKind::Auto:
-        break;
+                                  const HostKeyHandler& host_keys) {
+    if (const BackendEntry* entry = find_backend(kind)) {
+        BackendChoice choice = entry->make(options, host_keys);
+        if (!choice.backend)
+            choice.error = std::string("--display=") + display_name(kind) + ": " + choice.error;
+        return choice;
     }
     return {nullptr,
             std::string("--display=") + display_name(kind) +

@@ -1,9 +1,9 @@
 // Building the display back-end that the options and the host call for.
 #pragma once
 
-#include "host/app/backend.h"
 #include "host/app/display_choice.h"
 #include "host/app/options.h"
+#include "host/backend/backend.h"
 #include "host/keys/host_key.h"
 
 #include <memory>

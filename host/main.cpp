@@ -7,9 +7,9 @@
 #include "host/backend_factory.h"
 #include "host/files/capture.h"
 #include "host/files/dumps.h"
-#include "host/keys/frame_limit.h"
 #include "host/keys/host_key.h"
 #include "host/keys/stdin_keys.h"
+#include "host/machine/machine_setup.h"
 #include "host/posix/fd_io.h"
 #include "host/posix/real_clock.h"
 #include "host/posix/signals.h"
@@ -115,10 +115,6 @@ int run(const host::Options& options, host::Backend& backend,
     const auto owned_machine = std::make_unique<pc::Machine>(*clock, traced, output);
     pc::Machine& machine = *owned_machine;
     if (port_log) port_log->attach(machine.trace());
-    machine.bind();
-    machine.vga().set_panning_latch(options.panning == host::PanningKind::Line
-                                        ? pc::PanningLatch::PerLine
-                                        : pc::PanningLatch::PerFrame);
 
     const bool keys_from_terminal = ::isatty(STDIN_FILENO) != 0;
     host::TerminalMode terminal;
@@ -132,16 +128,13 @@ int run(const host::Options& options, host::Backend& backend,
             [&stdin_keys](std::string_view bytes, bool answers_pending) {
                 stdin_keys.take_terminal_bytes(bytes, answers_pending);
             });
-    machine.keyboard().add_source(stdin_keys);
-    if (pc::KeySource* keys = backend.keys()) machine.keyboard().add_source(*keys);
-    // Last, so that a real key typed before the limit comes first.
-    std::optional<host::FrameLimitKeys> frame_limit;
-    if (options.frames) machine.keyboard().add_source(frame_limit.emplace(*options.frames));
     // Typed characters are echoed where a person types them; keys from a pipe
     // leave the output as the program wrote it.
-    machine.console().set_echo(keys_from_terminal);
-
-    if (options.seed) machine.set_fixed_seed(*options.seed);
+    host::MachineSetup setup;
+    setup.configure_machine(machine,
+                            {options.seed, options.frames,
+                             options.panning == host::PanningKind::Line, keys_from_terminal},
+                            {&stdin_keys, backend.keys()});
 
     host::EndOfDemoDumps dumps({options.dump_vram, options.dump_state, options.screenshot});
     // The files are written while the graphics mode still stands; a message

@@ -19,10 +19,10 @@ fail() { echo "$1" >&2; status=1; }
 
 # Which host folders each host folder may include (besides itself and pc/).
 declare -A may_use=(
-  [pixels]="" [posix]="" [keys]="" [app]="posix" [state]=""
-  [files]="state posix keys pixels" [terminal]="app posix"
+  [pixels]="" [posix]="" [keys]="" [values]="" [backend]="" [machine]="keys" [app]="backend posix values" [state]=""
+  [files]="state posix keys pixels" [terminal]="backend posix"
   [picture]="pixels"
-  [window]="picture app keys pixels files posix state" [web]="state pixels keys"
+  [window]="picture backend keys pixels files posix state" [web]="state pixels keys values machine"
 )
 
 while IFS= read -r line; do

@@ -1,12 +1,12 @@
-// The colour depths the terminal display can be told to use (--colors).
+// The names of the terminal display's colour depths (--colors).
 #pragma once
+
+#include "host/backend/backend_settings.h"
 
 #include <optional>
 #include <string_view>
 
 namespace host {
-
-enum class ColourDepth { TrueColour, Palette256, Ansi16 };
 
 // "24bit", "256" or "16".
 const char* colour_depth_name(ColourDepth depth);

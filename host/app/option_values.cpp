@@ -1,20 +1,15 @@
 #include "host/app/option_values.h"
 
 #include "host/posix/output_file.h"
-
-#include <charconv>
+#include "host/values/whole_number.h"
 
 namespace host {
 
 CLI::Validator whole_number(std::uint64_t least, std::uint64_t most) {
     return CLI::Validator(
         [least, most](std::string& text) {
-            std::uint64_t value = 0;
-            const char* const end = text.data() + text.size();
-            const bool digits = !text.empty() && text.front() >= '0' && text.front() <= '9';
-            const auto [stop, error] = std::from_chars(text.data(), end, value);
-            if (digits && error == std::errc{} && stop == end && value >= least && value <= most)
-                return std::string();
+            const auto value = parse_whole_number(text);
+            if (value && *value >= least && *value <= most) return std::string();
             return "'" + text + "' is not a whole number from " + std::to_string(least) + " to " +
                    std::to_string(most);
         },

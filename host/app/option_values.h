@@ -12,8 +12,8 @@
 
 namespace host {
 
-// A whole number from `least` to `most` in plain decimal digits: no sign, no
-// blanks, no hex, all of which CLI11's own number conversion would take.
+// A whole number from `least` to `most`, as parse_whole_number takes it
+// (CLI11's own conversion would take a sign, blanks and hex).
 CLI::Validator whole_number(std::uint64_t least, std::uint64_t most);
 
 // "'text' is not one of a, b, c".

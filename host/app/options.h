@@ -12,13 +12,8 @@
 
 namespace host {
 
-enum class DisplayKind { Auto, Window, Terminal, None };
-enum class ClockKind { Real, Virtual };
 // When a new pel panning value reaches the screen (see docs/window.md).
 enum class PanningKind { Frame, Line };
-// How the terminal display draws: asked of the terminal (auto), sixel or
-// kitty graphics (true pixels), or half-block characters.
-enum class TerminalGraphics { Auto, Sixel, Kitty, Blocks };
 
 inline constexpr int LARGEST_WINDOW_SCALE = 16;
 inline constexpr int LARGEST_RECORD_SCALE = 8; // --record-scale

@@ -13,7 +13,7 @@ void EndOfDemoDumps::write(pc::Machine& machine, std::ostream& errors) {
     if (paths_.vram)
         write_file("--dump-vram", *paths_.vram, vram_image(machine.vga().memory()), errors);
     if (paths_.state) {
-        const std::string json = state_json(capture_demo_state(machine, program_view()));
+        const std::string json = state_json(capture_state_dump(machine, program_view()));
         write_file("--dump-state", *paths_.state, {json.begin(), json.end()}, errors);
     }
     if (paths_.screenshot) {

@@ -2,7 +2,7 @@
 // returns: video memory, the demo's state as JSON, and a screenshot.
 #pragma once
 
-#include "host/state/demo_state.h"
+#include "host/state/state_dump.h"
 
 #include <iosfwd>
 #include <optional>

@@ -2,7 +2,7 @@
 // grey ramp, or the 16 ANSI colours; and the escape codes that select them.
 #pragma once
 
-#include "host/app/colour_depth.h"
+#include "host/backend/backend_settings.h"
 #include "pc/frame.h"
 
 #include <array>

@@ -3,7 +3,7 @@
 // graphics mode.
 #pragma once
 
-#include "host/app/options.h"
+#include "host/backend/backend_settings.h"
 #include "host/terminal/colour.h"
 #include "host/terminal/layout.h"
 #include "host/terminal/pixel_picture.h"

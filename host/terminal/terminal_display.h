@@ -4,7 +4,7 @@
 // ends.
 #pragma once
 
-#include "host/app/backend.h"
+#include "host/backend/backend.h"
 #include "host/terminal/colour.h"
 #include "host/terminal/frame_encoder.h"
 #include "host/terminal/layout.h"

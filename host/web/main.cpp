@@ -3,9 +3,9 @@
 // button, and the functions the page script calls to look at it.
 
 #include "PROGRAMS/program.h"
-#include "host/keys/frame_limit.h"
-#include "host/state/demo_state.h"
+#include "host/machine/machine_setup.h"
 #include "host/state/program_view.h"
+#include "host/state/state_dump.h"
 #include "host/web/dialogue_answers.h"
 #include "host/web/page_clock.h"
 #include "host/web/page_console.h"
@@ -18,7 +18,6 @@
 #include <emscripten.h>
 
 #include <exception>
-#include <optional>
 #include <string>
 #include <utility>
 #include <vector>
@@ -60,7 +59,7 @@ struct Snapshot {
 Snapshot snapshot;
 
 void take_snapshot(pc::Machine& machine) {
-    snapshot.state = host::state_json(host::capture_demo_state(machine, host::program_view()));
+    snapshot.state = host::state_json(host::capture_state_dump(machine, host::program_view()));
     snapshot.vram = host::vram_image(machine.vga().memory());
     const pc::VgaAdapter& vga = machine.vga();
     snapshot.has_frame = vga.has_frame() || machine.mode_info().graphics;
@@ -98,21 +97,15 @@ int run_demo() {
     web::PageDisplay display(options.map, std::move(hooks));
     web::PageOutput output;
     pc::Machine machine(clock, display, output);
-    machine.bind();
     traced = &machine;
     port_log.clear();
     machine.trace().enabled = port_log_on;
-    machine.vga().set_panning_latch(options.panning_per_line ? pc::PanningLatch::PerLine
-                                                             : pc::PanningLatch::PerFrame);
     answers = {};
     web::PageKeys keys([](pc::Keystroke key) { answers.key(key); });
-    machine.keyboard().add_source(keys);
     // Keys are typed on the page, by a person or by the link's answers.
-    machine.console().set_echo(true);
-    if (options.seed) machine.set_fixed_seed(*options.seed);
-    // Last, so that a real key typed before the limit comes first.
-    std::optional<host::FrameLimitKeys> frame_limit;
-    if (options.frames) machine.keyboard().add_source(frame_limit.emplace(*options.frames));
+    host::MachineSetup setup;
+    setup.configure_machine(machine, {options.seed, options.frames, options.panning_per_line, true},
+                            {&keys});
     if (options.answers) push_answer_keys(machine.keyboard(), *options.answers);
 
     bool snapshot_taken = false;
@@ -141,7 +134,7 @@ int run_demo() {
 const std::string& live_state() {
     static std::string json;
     if (!running) return snapshot.state;
-    json = host::state_json(host::capture_demo_state(*running, host::program_view()));
+    json = host::state_json(host::capture_state_dump(*running, host::program_view()));
     return json;
 }
 
@@ -188,9 +181,7 @@ EMSCRIPTEN_KEEPALIVE int vgapan_run() {
 // panning=line; 0: once a frame); the next run starts with it too.
 EMSCRIPTEN_KEEPALIVE void vgapan_set_panning(int per_line) {
     options.panning_per_line = per_line != 0;
-    if (running)
-        running->vga().set_panning_latch(options.panning_per_line ? pc::PanningLatch::PerLine
-                                                                  : pc::PanningLatch::PerFrame);
+    if (running) running->vga().set_panning_latch(host::panning_latch(options.panning_per_line));
 }
 
 EMSCRIPTEN_KEEPALIVE int vgapan_panning() {

@@ -1,25 +1,15 @@
 #include "host/web/url_options.h"
 
-#include <charconv>
+#include "host/values/whole_number.h"
+
 #include <set>
-#include <string_view>
 
 namespace web {
 namespace {
 
-// A whole number from 0 to 2^64 - 1, digits only: no sign, no blanks.
-std::optional<std::uint64_t> parse_count(std::string_view text) {
-    std::uint64_t value = 0;
-    const char* const end = text.data() + text.size();
-    if (text.empty() || text.front() < '0' || text.front() > '9') return std::nullopt;
-    const auto [stop, error] = std::from_chars(text.data(), end, value);
-    if (error != std::errc{} || stop != end) return std::nullopt;
-    return value;
-}
-
 bool parse_number(const std::string& name, const std::string& value,
                   std::optional<std::uint64_t>& into, std::string& problem) {
-    into = parse_count(value);
+    into = host::parse_whole_number(value);
     if (into) return true;
     problem = name + ": '" + value + "' is not a whole number from 0 to 18446744073709551615";
     return false;

@@ -3,7 +3,7 @@
 // the window's keys beside those of standard input.
 #pragma once
 
-#include "host/app/backend.h"
+#include "host/backend/backend.h"
 #include "host/keys/host_key.h"
 #include "host/picture/picture_layout.h"
 #include "host/window/presenter.h"

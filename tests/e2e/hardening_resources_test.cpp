@@ -118,7 +118,7 @@ TEST(HardeningResources, ClosedStandardInputIsRuntimeError100WithEveryDisplay) {
     // once, which took number 0 when that was free). The fixture's server
     // rather than xvfb-run's, whose guess at a free display and clean-up
     // race with the other tests' servers.
-    if (e2e::run_vgapan({"--help"}, "").out.find("window") == std::string::npos)
+    if (e2e::run_vgapan({"--version"}, "").out.find("window yes") == std::string::npos)
         GTEST_SKIP() << "no window display in this build";
     const e2e::Xvfb server;
     ASSERT_TRUE(server.running());

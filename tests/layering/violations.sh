@@ -28,6 +28,9 @@ cases=(
   "host/keys/key_decoder.cpp|#include \"host/backend_factory.h\"|does not reach the composition root"
   "host/web/page_display.cpp|#include \"PROGRAMS/demo.h\"|only the composition root"
   "host/web/page_clock.cpp|#include \"host/app/options.h\"|host/web/ does not use host/app/"
+  "host/terminal/cells.cpp|#include \"host/app/options.h\"|host/terminal/ does not use host/app/"
+  "host/machine/machine_setup.cpp|#include \"host/posix/fd_io.h\"|host/machine/ does not use host/posix/"
+  "host/values/whole_number.h|#include \"host/posix/fd_io.h\"|host/values/ does not use host/posix/"
 )
 
 copy_tree() {

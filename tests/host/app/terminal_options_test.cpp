@@ -95,4 +95,14 @@ TEST(TerminalOptions, BadValuesAreRefusedWithTheOptionsName) {
     }
 }
 
+TEST(TerminalOptions, DepthNamesAreTheColoursValues) {
+    using host::ColourDepth;
+    for (const ColourDepth d :
+         {ColourDepth::TrueColour, ColourDepth::Palette256, ColourDepth::Ansi16})
+        EXPECT_EQ(host::parse_colour_depth(host::colour_depth_name(d)), d);
+    EXPECT_FALSE(host::parse_colour_depth("8"));
+    EXPECT_FALSE(host::parse_colour_depth("truecolor"));
+    EXPECT_FALSE(host::parse_colour_depth(""));
+}
+
 } // namespace

@@ -1,6 +1,6 @@
 #include "host/files/dumps.h"
 #include "host/files/png_writer.h"
-#include "host/state/demo_state.h"
+#include "host/state/state_dump.h"
 
 #include "PROGRAMS/demo.h"
 #include "PROGRAMS/program.h"
@@ -22,7 +22,7 @@ namespace {
 namespace fs = std::filesystem;
 
 TEST(StateJson, ReadsBackAsTheDocumentedSchema) {
-    host::DemoState state;
+    host::StateDump state;
     state.mode = 0x12;
     state.bytes_per_line = 120;
     state.frames = 18446744073709551615ULL;
@@ -134,7 +134,7 @@ TEST(PngWriter, AFrameWithoutAPictureIsRefused) {
 
 // The demo's state in a machine of its own: mode 0Dh, the widened line, a
 // view, and two slugs in the table.
-class DemoStateOnAMachine : public ::testing::Test {
+class StateDumpOnAMachine : public ::testing::Test {
 protected:
     void SetUp() override {
         RESETPROGRAMSTATE();
@@ -162,8 +162,8 @@ protected:
     test::TestMachine pc;
 };
 
-TEST_F(DemoStateOnAMachine, TheSnapshotTakesTheProgramsGlobalsAndTheLastViewWritten) {
-    const host::DemoState state = host::capture_demo_state(pc.machine, host::program_view());
+TEST_F(StateDumpOnAMachine, TheSnapshotTakesTheProgramsGlobalsAndTheLastViewWritten) {
+    const host::StateDump state = host::capture_state_dump(pc.machine, host::program_view());
     EXPECT_EQ(state.mode, 13);
     EXPECT_EQ(state.bytes_per_line, 80);
     EXPECT_EQ(state.start_address, 561);
@@ -181,7 +181,7 @@ TEST_F(DemoStateOnAMachine, TheSnapshotTakesTheProgramsGlobalsAndTheLastViewWrit
     EXPECT_EQ(state.slugs[1].color, 15);
 }
 
-TEST_F(DemoStateOnAMachine, AllThreeFilesAreWrittenAndReadBack) {
+TEST_F(StateDumpOnAMachine, AllThreeFilesAreWrittenAndReadBack) {
     test::TempDir dir;
     host::EndOfDemoDumps dumps({dir.file("v.bin"), dir.file("s.json"), dir.file("shot.png")});
     std::ostringstream errors;
@@ -216,7 +216,7 @@ TEST_F(DemoStateOnAMachine, AllThreeFilesAreWrittenAndReadBack) {
                 std::vector<unsigned char>(expected.pixels.begin(), expected.pixels.end()));
 }
 
-TEST_F(DemoStateOnAMachine, ThePictureNowFollowsTheLatchedView) {
+TEST_F(StateDumpOnAMachine, ThePictureNowFollowsTheLatchedView) {
     // The view (13, 7) is latched at the next retrace; wait for it.
     pc.clock.wait_until(pc.clock.now_ticks() + 2 * pc.vga().timing().frame_ticks());
     pc.vga().catch_up();
@@ -244,7 +244,7 @@ TEST_F(DemoStateOnAMachine, ThePictureNowFollowsTheLatchedView) {
     EXPECT_TRUE(pc.vga().last_frame().pixels == corner.pixels);
 }
 
-TEST_F(DemoStateOnAMachine, AFileThatCannotBeWrittenIsReportedAndTheOthersStillWritten) {
+TEST_F(StateDumpOnAMachine, AFileThatCannotBeWrittenIsReportedAndTheOthersStillWritten) {
     test::TempDir dir;
     const std::string gone = dir.file("gone/s.json"); // its directory vanished after the check
     host::EndOfDemoDumps dumps({dir.file("v.bin"), gone, "/dev/full"});

@@ -76,7 +76,7 @@ constexpr ColourDepth ALL_DEPTHS[] = {ColourDepth::TrueColour, ColourDepth::Pale
 
 TEST(CellEncoder, FirstUpdateClearsAndDrawsEveryCell) {
     for (const ColourDepth depth : ALL_DEPTHS) {
-        SCOPED_TRACE(host::colour_depth_name(depth));
+        SCOPED_TRACE(static_cast<int>(depth));
         std::mt19937 random(1);
         const PictureLayout layout{3, 2, 20, 8};
         CellGrid g = grid_of(20, 8);
@@ -107,7 +107,7 @@ TEST(CellEncoder, FirstUpdateClearsAndDrawsEveryCell) {
 
 TEST(CellEncoder, LaterUpdatesSendOnlyTheChangedCells) {
     for (const ColourDepth depth : ALL_DEPTHS) {
-        SCOPED_TRACE(host::colour_depth_name(depth));
+        SCOPED_TRACE(static_cast<int>(depth));
         std::mt19937 random(7);
         // The picture reaches the last column, where the cursor stops.
         const PictureLayout layout{10, 1, 30, 10};

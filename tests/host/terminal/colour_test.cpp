@@ -49,15 +49,6 @@ TEST(TerminalColour, DepthIsJudgedFromColortermAndTerm) {
     }
 }
 
-TEST(TerminalColour, DepthNamesAreTheOptionsValues) {
-    for (const ColourDepth d :
-         {ColourDepth::TrueColour, ColourDepth::Palette256, ColourDepth::Ansi16})
-        EXPECT_EQ(host::parse_colour_depth(host::colour_depth_name(d)), d);
-    EXPECT_FALSE(host::parse_colour_depth("8"));
-    EXPECT_FALSE(host::parse_colour_depth("truecolor"));
-    EXPECT_FALSE(host::parse_colour_depth(""));
-}
-
 TEST(TerminalColour, VgaColoursAreTheirOwnAnsiColours) {
     // VGA orders blue before red, ANSI red before blue.
     const std::uint8_t ansi_of_vga[16] = {0, 4, 2, 6, 1, 5, 3, 7, 8, 12, 10, 14, 9, 13, 11, 15};

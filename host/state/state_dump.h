@@ -15,7 +15,7 @@ class Machine;
 
 namespace host {
 
-struct DemoState {
+struct StateDump {
     int mode = 0;           // the demo's BIOS mode
     int bytes_per_line = 0; // of the virtual screen
     std::uint64_t frames = 0;
@@ -24,13 +24,13 @@ struct DemoState {
     std::vector<SlugState> slugs;    // slug 1 first
 };
 
-std::string state_json(const DemoState& state);
+std::string state_json(const StateDump& state);
 
 // The four planes one after the other, plane 0 first, 65,536 bytes each.
 std::vector<unsigned char> vram_image(const pc::VideoMemory& memory);
 
 // The state from the program's view and the adapter's registers. `frames` is
 // the number of key tests that found no key: the demo tests once a frame.
-DemoState capture_demo_state(pc::Machine& machine, const ProgramView& view);
+StateDump capture_state_dump(pc::Machine& machine, const ProgramView& view);
 
 } // namespace host

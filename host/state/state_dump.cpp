@@ -1,4 +1,4 @@
-#include "host/state/demo_state.h"
+#include "host/state/state_dump.h"
 
 #include "pc/machine.h"
 
@@ -6,9 +6,9 @@
 
 namespace host {
 
-DemoState capture_demo_state(pc::Machine& machine, const ProgramView& view) {
+StateDump capture_state_dump(pc::Machine& machine, const ProgramView& view) {
     const pc::DisplayedScreen shown = machine.vga().displayed();
-    DemoState state;
+    StateDump state;
     state.mode = view.screen_mode;
     state.bytes_per_line = view.bytes_per_line;
     state.frames = machine.keyboard().negative_key_tests();
@@ -19,7 +19,7 @@ DemoState capture_demo_state(pc::Machine& machine, const ProgramView& view) {
     return state;
 }
 
-std::string state_json(const DemoState& s) {
+std::string state_json(const StateDump& s) {
     std::ostringstream out;
     out << "{\n"
         << "  \"mode\": " << s.mode << ",\n"

@@ -2,7 +2,7 @@
 // keys it brings of its own.
 #pragma once
 
-#include "host/app/options.h"
+#include "host/backend/backend_settings.h"
 #include "pc/display.h"
 #include "pc/keyboard.h"
 
