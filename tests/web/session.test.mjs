@@ -200,10 +200,12 @@ describe("the browser's conventions", () => {
 
   test("a button is reached by Tab and pressed by Space and Enter, the demo going on", async () => {
     const page = await runningPage("seed=1");
-    await page.$eval("#save", (b) => { window.clicks = 0; b.addEventListener("click", () => window.clicks++); });
-    for (let i = 0; i < 10 && (await page.evaluate(() => document.activeElement.id)) !== "save"; i++)
+    // Pause, pressed twice (paused, then resumed): a button whose click
+    // starts no download, which in Firefox may take the focus away from it.
+    await page.$eval("#pause", (b) => { window.clicks = 0; b.addEventListener("click", () => window.clicks++); });
+    for (let i = 0; i < 10 && (await page.evaluate(() => document.activeElement.id)) !== "pause"; i++)
       await page.keyboard.press("Tab");
-    assert.equal(await page.evaluate(() => document.activeElement.id), "save");
+    assert.equal(await page.evaluate(() => document.activeElement.id), "pause");
     // Focus is visible.
     assert.notEqual(await page.evaluate(() => getComputedStyle(document.activeElement).outlineStyle), "none");
     await page.keyboard.press(" ");
