@@ -12,24 +12,16 @@ scripts/setup.sh test || exit 1
 
 passed=()
 failed=()
-# step NAME COMMAND...: runs one suite and keeps its outcome.
+# step NAME COMMAND...: runs one suite, keeps its outcome and returns it.
 step() {
     local name=$1
     shift
     echo "test.sh: --- $name"
-    if "$@"; then passed+=("$name"); else failed+=("$name"); fi
+    if "$@"; then passed+=("$name"); else failed+=("$name"); return 1; fi
 }
-# build PRESET: configures and builds it; a failure is a failed suite.
-build() {
-    local name="$1 build"
-    echo "test.sh: --- $name"
-    if cmake --preset "$1" && cmake --build --preset "$1"; then
-        passed+=("$name")
-    else
-        failed+=("$name")
-        return 1
-    fi
-}
+configure_and_build() { cmake --preset "$1" && cmake --build --preset "$1"; }
+# A build that fails is a failed suite, and its tests are not run.
+build() { step "$1 build" configure_and_build "$1"; }
 
 step format scripts/check-format.sh
 
