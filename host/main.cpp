@@ -66,10 +66,10 @@ public:
         trace.enabled = true;
     }
     void mode_changed(const pc::ModeInfo& info) override { next_.mode_changed(info); }
-    void present(const pc::Frame& frame, const pc::VideoMemory& memory) override {
-        write(frame.number);
-        next_frame_ = frame.number + 1;
-        next_.present(frame, memory);
+    void present(const pc::PresentedFrame& frame) override {
+        write(frame.info().number);
+        next_frame_ = frame.info().number + 1;
+        next_.present(frame);
     }
     // The rest; true when the whole log was written.
     bool finish() {
@@ -104,9 +104,9 @@ int run(const host::Options& options, host::Backend& backend,
     host::StdoutOutput output(STDOUT_FILENO, terminal_screen(backend));
     // --record and the host keys' captures sit between the machine and the
     // back-end's display.
-    host::Capture capture(
-        {options.capture_dir.value_or(""), options.record, options.record_scale, wait_for_encoder},
-        capture_requests, backend.display());
+    host::Capture capture({options.capture_dir.value_or(""), options.record, options.record_scale,
+                           wait_for_encoder, options.screenshot.has_value()},
+                          capture_requests, backend.display());
     // The machine (video memory and all) is a quarter of a megabyte: on the
     // heap, so that a small stack limit (ulimit -s 256) still runs the demo.
     std::optional<PortLogDisplay> port_log;

@@ -33,6 +33,8 @@ struct FrameInfo {
     std::uint16_t start_address = 0;
     int pel_panning = 0;
     int bytes_per_line = 0;
+    // The scan line after which the display restarts at address 0.
+    int line_compare = 0;
 };
 
 struct Frame : FrameInfo {

@@ -90,6 +90,8 @@ public:
     std::uint8_t status_now();
 
     std::uint64_t frames_scanned() const { return frame_number_; }
+    // The last frame whose pixels someone asked for since the mode was set
+    // (see PresentedFrame), and whether there is one.
     const Frame& last_frame() const { return frame_; }
     bool has_frame() const { return has_frame_; }
     Palette16 current_palette() const;
@@ -111,9 +113,14 @@ private:
     void on_retrace_start(std::uint64_t at);
     void on_retrace_end(std::uint64_t at);
     void scan_out(std::uint64_t at);
+    // The pixels of the frame being presented, into frame_.
+    void scan_presented();
+    // The pel panning of a scan line of the frame being presented.
+    int presented_pan(int scan_line) const;
     // The rows of `f` (its geometry and view set) from memory; `pan_for_line`
     // gives the pel panning of each scan line.
     template <typename PanForLine> void scan_rows(Frame& f, PanForLine pan_for_line) const;
+    class FrameAtRetrace;
     std::uint8_t status_at(std::uint64_t now) const;
     std::uint64_t next_vertical_edge(std::uint64_t now) const;
     bool crtc_port(std::uint16_t port, std::uint16_t colour_port) const;
@@ -172,6 +179,11 @@ private:
     int poll_streak_ = 0;
 
     std::uint8_t mode_number_ = 3;
+    // The frame being presented: its registers, and where its panning
+    // started, for a scan-out on request.
+    FrameInfo presented_;
+    int presented_initial_pan_ = 0;
+    std::uint64_t presented_start_tick_ = 0;
     Frame frame_;
     bool has_frame_ = false;
     std::uint64_t frame_number_ = 0;

@@ -229,7 +229,7 @@ std::uint8_t VgaAdapter::read_status() {
 
 template <typename PanForLine> void VgaAdapter::scan_rows(Frame& f, PanForLine pan_for_line) const {
     f.pixels.resize(static_cast<std::size_t>(f.width) * static_cast<std::size_t>(f.height));
-    const int split_line = line_compare();
+    const int split_line = f.line_compare;
     const bool split_pans = (attr_[ATTR_MODE_CONTROL] & 0x20) == 0;
     // One more cell than the width for the pixels that panning brings in.
     const int cells_shown = f.width / 8 + 1;
@@ -270,32 +270,59 @@ Frame VgaAdapter::picture_now() const {
     f.start_address = latched_start_;
     f.pel_panning = latched_pan_;
     f.bytes_per_line = bytes_per_line();
+    f.line_compare = line_compare();
     scan_rows(f, [&](int) { return latched_pan_; });
     return f;
 }
 
-void VgaAdapter::scan_out(std::uint64_t at) {
-    const int initial_pan = pan_at_frame_start_;
-    const std::uint64_t frame_start = frame_start_tick_;
-    // Per-line latching applies each panning write from the next scan line.
-    auto pan_for_line = [&](int scan_line) {
-        if (panning_latch_ == PanningLatch::PerFrame) return latched_pan_;
-        const std::uint64_t t =
-            frame_start + static_cast<std::uint64_t>(scan_line) * timing_.ticks_per_line;
-        int pan = initial_pan;
-        for (const PanChange& c : pan_changes_) {
-            if (c.at >= t) break;
-            pan = c.value;
+// Hands a display the frame; scans out its pixels when the display asks.
+class VgaAdapter::FrameAtRetrace final : public PresentedFrame {
+public:
+    explicit FrameAtRetrace(VgaAdapter& vga) : vga_(vga) {}
+    const FrameInfo& info() const override { return vga_.presented_; }
+    const Frame& frame() const override {
+        if (!scanned_) {
+            vga_.scan_presented();
+            scanned_ = true;
         }
-        return pan;
-    };
+        return vga_.frame_;
+    }
+    const VideoMemory& memory() const override { return vga_.core_.memory(); }
+
+private:
+    VgaAdapter& vga_;
+    mutable bool scanned_ = false;
+};
+
+int VgaAdapter::presented_pan(int scan_line) const {
+    if (panning_latch_ == PanningLatch::PerFrame) return latched_pan_;
+    // Per-line latching applies each panning write from the next scan line.
+    const std::uint64_t t =
+        presented_start_tick_ + static_cast<std::uint64_t>(scan_line) * timing_.ticks_per_line;
+    int pan = presented_initial_pan_;
+    for (const PanChange& c : pan_changes_) {
+        if (c.at >= t) break;
+        pan = c.value;
+    }
+    return pan;
+}
+
+void VgaAdapter::scan_presented() {
+    static_cast<FrameInfo&>(frame_) = presented_;
+    scan_rows(frame_, [this](int scan_line) { return presented_pan(scan_line); });
+    has_frame_ = true;
+}
+
+void VgaAdapter::scan_out(std::uint64_t at) {
+    presented_initial_pan_ = pan_at_frame_start_;
+    presented_start_tick_ = frame_start_tick_;
     pan_at_frame_start_ = attr_[ATTR_PEL_PANNING] & 7;
     if (!graphics_mode()) {
         pan_changes_.clear();
         return;
     }
 
-    Frame& f = frame_;
+    FrameInfo& f = presented_;
     f.width = timing_.visible_width;
     f.height = timing_.visible_height;
     f.scan_lines_per_row = timing_.scan_lines_per_row;
@@ -304,12 +331,14 @@ void VgaAdapter::scan_out(std::uint64_t at) {
     f.ticks = at;
     f.mode = mode_number_;
     f.start_address = latched_start_;
-    f.pel_panning = pan_for_line(0);
+    f.pel_panning = presented_pan(0);
     f.bytes_per_line = bytes_per_line();
-    scan_rows(f, pan_for_line);
+    f.line_compare = line_compare();
+    if (display_) {
+        FrameAtRetrace frame(*this);
+        display_->present(frame);
+    }
     pan_changes_.clear();
-    has_frame_ = true;
-    if (display_) display_->present(f, core_.memory());
 }
 
 } // namespace pc

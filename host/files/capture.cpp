@@ -50,11 +50,19 @@ void Capture::mode_changed(const pc::ModeInfo& info) {
     requests_->take_recording_toggles();
 }
 
-void Capture::present(const pc::Frame& frame, const pc::VideoMemory& memory) {
-    shown_.present(frame, memory);
+void Capture::present(const pc::PresentedFrame& presented) {
+    shown_.present(presented);
+    const int screenshots = requests_->take_screenshots();
+    const int toggles = requests_->take_recording_toggles();
+    const bool recording = config_.record && !record_mode_over_;
+    // A frame no file uses is not scanned out for them.
+    if (!recording && screenshots == 0 && toggles == 0 && !key_recording_ &&
+        !config_.keep_last_picture)
+        return;
+    const pc::Frame& frame = presented.frame();
     record(frame);
-    for (int n = requests_->take_screenshots(); n > 0; --n) save_screenshot(frame);
-    for (int n = requests_->take_recording_toggles(); n > 0; --n) {
+    for (int n = screenshots; n > 0; --n) save_screenshot(frame);
+    for (int n = toggles; n > 0; --n) {
         if (key_recording_)
             stop_recording();
         else

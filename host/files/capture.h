@@ -25,6 +25,9 @@ struct CaptureConfig {
     std::optional<std::string> record; // --record's file
     int record_scale = 1;              // each frame pixel becomes scale × scale image pixels
     bool wait_for_encoder = false;     // see RecordingConfig
+    // --screenshot saves the last frame presented, and which one is the last
+    // is known only at the end: every frame's pixels are kept.
+    bool keep_last_picture = false;
 };
 
 class Capture final : public pc::Display {
@@ -37,7 +40,7 @@ public:
     Capture& operator=(const Capture&) = delete;
 
     void mode_changed(const pc::ModeInfo& info) override;
-    void present(const pc::Frame& frame, const pc::VideoMemory& memory) override;
+    void present(const pc::PresentedFrame& frame) override;
 
     // Completes the recordings under way (the last presented frame the last
     // image of each) and waits until every file asked for is written or has

@@ -116,12 +116,15 @@ void TerminalDisplay::release() {
     screen_.leave(farewell);
 }
 
-void TerminalDisplay::present(const pc::Frame& frame, const pc::VideoMemory&) {
+void TerminalDisplay::present(const pc::PresentedFrame& frame) {
+    // The terminal draws at its own rate: a frame it will not draw is not
+    // scanned out.
     if (!active_.load(std::memory_order_relaxed)) return;
     if (steady_now_ns() < next_due_ns_.load(std::memory_order_relaxed)) return;
+    const pc::Frame& pixels = frame.frame();
     {
         std::lock_guard lock(mutex_);
-        pending_ = frame;
+        pending_ = pixels;
         has_pending_ = true;
     }
     wake_.notify_one();

@@ -66,7 +66,7 @@ public:
     // Hands the frame to the drawing thread when a draw is due. The program
     // never waits for the terminal: frames that come while a draw is not yet
     // due are not copied at all.
-    void present(const pc::Frame& frame, const pc::VideoMemory& memory) override;
+    void present(const pc::PresentedFrame& frame) override;
 
     // Gives the terminal back now if the display has it: the drawing stops,
     // colours are reset, line wrap and the cursor come back, and the primary

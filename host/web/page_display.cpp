@@ -59,7 +59,9 @@ void PageDisplay::mode_changed(const pc::ModeInfo& info) {
                       info.scan_lines_per_row, info.refresh_hz);
 }
 
-void PageDisplay::present(const pc::Frame& frame, const pc::VideoMemory& memory) {
+void PageDisplay::present(const pc::PresentedFrame& presented) {
+    const pc::Frame& frame = presented.frame();
+    const pc::VideoMemory& memory = presented.memory();
     hooks_.present(frame);
     const host::XrgbPalette colours = rgba_palette(frame.palette);
     picture_.resize(frame.pixels.size());

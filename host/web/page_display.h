@@ -23,7 +23,7 @@ public:
     PageDisplay(bool map, Hooks hooks) : map_(map), hooks_(std::move(hooks)) {}
 
     void mode_changed(const pc::ModeInfo& info) override;
-    void present(const pc::Frame& frame, const pc::VideoMemory& memory) override;
+    void present(const pc::PresentedFrame& presented) override;
 
 private:
     void render_map(const pc::VideoMemory& memory, int bytes_per_line,

@@ -60,10 +60,10 @@ std::string WindowBackend::failure() const {
     return presenter_->failure();
 }
 
-void WindowDisplay::present(const pc::Frame& frame, const pc::VideoMemory& memory) {
+void WindowDisplay::present(const pc::PresentedFrame& frame) {
     if (!window_open_) return;
-    presenter_.submit(frame, memory,
-                      virtual_screen_size(frame.bytes_per_line, screen_at_mode_set_));
+    presenter_.submit(frame.frame(), frame.memory(),
+                      virtual_screen_size(frame.info().bytes_per_line, screen_at_mode_set_));
 }
 
 WindowBackend::WindowBackend(const WindowConfig& config)

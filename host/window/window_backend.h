@@ -43,7 +43,7 @@ public:
     // window that cannot open ends the program with EXIT_NO_WINDOW after a
     // message on standard error.
     void mode_changed(const pc::ModeInfo& info) override;
-    void present(const pc::Frame& frame, const pc::VideoMemory& memory) override;
+    void present(const pc::PresentedFrame& frame) override;
 
 private:
     std::optional<Size> program_screen() const;

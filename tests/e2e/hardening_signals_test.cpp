@@ -115,7 +115,7 @@ public:
             ::raise(signal_);
         }
     }
-    void present(const pc::Frame&, const pc::VideoMemory&) override {
+    void present(const pc::PresentedFrame&) override {
         if (stage_ == Stage::DemoFrame && ++presents_ == 5) ::raise(signal_);
     }
 

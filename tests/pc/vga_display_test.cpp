@@ -16,9 +16,7 @@ public:
     std::vector<pc::Frame> frames;
     std::vector<pc::ModeInfo> modes;
     void mode_changed(const pc::ModeInfo& info) override { modes.push_back(info); }
-    void present(const pc::Frame& frame, const pc::VideoMemory&) override {
-        frames.push_back(frame);
-    }
+    void present(const pc::PresentedFrame& frame) override { frames.push_back(frame.frame()); }
 };
 
 struct RecordingMachine {

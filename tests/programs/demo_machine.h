@@ -42,14 +42,19 @@ class RecordingDisplay final : public pc::Display {
 public:
     bool hash_memory = false;
     std::vector<PresentedFrame> frames;
-    // Called for every frame, with the memory as it was at that retrace.
+    // Called for every frame whose number is a multiple of `ask_every`, with
+    // the memory as it was at that retrace; the other frames' pixels are
+    // never asked for.
     std::function<void(const pc::Frame&, const pc::VideoMemory&)> on_present;
+    std::uint64_t ask_every = 1;
 
     void mode_changed(const pc::ModeInfo&) override {}
-    void present(const pc::Frame& frame, const pc::VideoMemory& memory) override {
+    void present(const pc::PresentedFrame& presented) override {
+        const pc::FrameInfo& frame = presented.info();
+        const pc::VideoMemory& memory = presented.memory();
         frames.push_back(PresentedFrame{hash_memory ? memory_hash(memory) : 0, frame.start_address,
                                         frame.pel_panning, frame.bytes_per_line, frame.mode});
-        if (on_present) on_present(frame, memory);
+        if (on_present && frame.number % ask_every == 0) on_present(presented.frame(), memory);
     }
 };
 

@@ -52,6 +52,34 @@ TEST(DemoRun, TheSameSeedGivesTheSameRunFrameAfterFrame) {
     EXPECT_FALSE(same_frames(first, other));
 }
 
+TEST(DemoRun, AFrameScannedOutOnlyWhenAskedIsTheFrameItWouldHaveBeen) {
+    // Pixels are made only for the frames a display asks for; those must be
+    // what a display asking for every frame sees, the panning latched either way.
+    for (const auto latch : {pc::PanningLatch::PerFrame, pc::PanningLatch::PerLine}) {
+        std::vector<pc::Frame> all;
+        std::vector<pc::Frame> some;
+        for (const std::uint64_t every : {1, 7}) {
+            DemoMachine demo{77};
+            demo.machine.vga().set_panning_latch(latch);
+            demo.display.ask_every = every;
+            demo.display.on_present = [&](const pc::Frame& frame, const pc::VideoMemory&) {
+                if (frame.number % 7 == 0) (every == 1 ? all : some).push_back(frame);
+            };
+            demo.answer("3", "", "", "", "20", 'y', "1");
+            ASSERT_EQ(demo.run(200), 0);
+        }
+        ASSERT_GE(all.size(), 25U);
+        ASSERT_EQ(all.size(), some.size());
+        for (std::size_t i = 0; i < all.size(); ++i) {
+            SCOPED_TRACE(testing::Message() << "frame " << all[i].number);
+            EXPECT_EQ(all[i].number, some[i].number);
+            EXPECT_EQ(all[i].start_address, some[i].start_address);
+            EXPECT_EQ(all[i].pel_panning, some[i].pel_panning);
+            EXPECT_TRUE(all[i].pixels == some[i].pixels);
+        }
+    }
+}
+
 TEST(DemoRun, RunningTwiceInOneProcessStartsAfresh) {
     // The slug table and the settings of a first run must not leak into a second.
     const Settings few{.slugs = "2", .mode = "2"};

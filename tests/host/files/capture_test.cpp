@@ -53,8 +53,8 @@ struct Rig {
     // Frame `id`, as the machine presents it.
     void show(int id) {
         static const pc::VideoMemory memory{};
-        capture.present(picture(id, FIRST_TICKS + static_cast<std::uint64_t>(count) * FRAME_TICKS),
-                        memory);
+        capture.present(pc::ReadyFrame(
+            picture(id, FIRST_TICKS + static_cast<std::uint64_t>(count) * FRAME_TICKS), memory));
         ++count;
     }
 

@@ -105,7 +105,7 @@ std::vector<pc::Frame> frames_of(const std::vector<int>& ids, std::vector<std::u
 void present_all(host::Capture& r, const std::vector<pc::Frame>& frames) {
     static const pc::VideoMemory memory{};
     r.mode_changed(mode_0d());
-    for (const pc::Frame& f : frames) r.present(f, memory);
+    for (const pc::Frame& f : frames) r.present(pc::ReadyFrame(f, memory));
 }
 
 void present_all(host::Capture& r, const std::vector<int>& ids, std::vector<std::uint64_t>& ticks) {
@@ -257,7 +257,7 @@ TEST(RecordOption, OnlyTheFirstGraphicsModeIsRecorded) {
     r.mode_changed(text);
     r.mode_changed(mode_0d());
     const pc::VideoMemory memory{};
-    r.present(picture(99, ticks.back() + FRAME_TICKS, 640, 480), memory);
+    r.present(pc::ReadyFrame(picture(99, ticks.back() + FRAME_TICKS, 640, 480), memory));
     std::string error;
     ASSERT_EQ(r.record_outcome(error), Outcome::Written) << error;
     EXPECT_EQ(shown.frames, 4);
@@ -354,7 +354,7 @@ TEST(RecordOption, AWriteErrorRemovesTheTemporaryAndIsReported) {
     for (int i = 0; i < 20; ++i) {
         pc::Frame f = picture(0, FIRST_TICKS + static_cast<std::uint64_t>(i) * FRAME_TICKS);
         for (auto& p : f.pixels) p = static_cast<std::uint8_t>(random() & 15); // no compression
-        r.present(f, memory);
+        r.present(pc::ReadyFrame(f, memory));
     }
     std::string error;
     const auto outcome = r.record_outcome(error);

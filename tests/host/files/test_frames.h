@@ -19,9 +19,9 @@ public:
     int frames = 0;
     std::uint64_t last_number = 0;
     void mode_changed(const pc::ModeInfo&) override { ++mode_changes; }
-    void present(const pc::Frame& f, const pc::VideoMemory&) override {
+    void present(const pc::PresentedFrame& f) override {
         ++frames;
-        last_number = f.number;
+        last_number = f.info().number;
     }
 };
 

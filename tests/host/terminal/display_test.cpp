@@ -143,7 +143,7 @@ TEST(TerminalDisplay, GraphicsModeTakesTheScreenAndTextModeGivesItBack) {
     EXPECT_FALSE(screen.modes[25]);
     EXPECT_FALSE(screen.modes[7]);
 
-    display.present(frame_of_colour(5), memory);
+    display.present(pc::ReadyFrame(frame_of_colour(5), memory));
     ASSERT_TRUE(wait_for_draws(display, 1));
     screen.feed(pipe.take());
     EXPECT_TRUE(screen.unknown.empty());
@@ -162,7 +162,7 @@ TEST(TerminalDisplay, GraphicsModeTakesTheScreenAndTextModeGivesItBack) {
     EXPECT_EQ(screen.background, test_terminal::Colour{});
 
     // Frames after the return to text mode draw nothing.
-    display.present(frame_of_colour(6), memory);
+    display.present(pc::ReadyFrame(frame_of_colour(6), memory));
     std::this_thread::sleep_for(60ms);
     EXPECT_TRUE(pipe.take().empty());
 }
@@ -175,7 +175,7 @@ TEST(TerminalDisplay, GoingAwayInAGraphicsModeGivesTheScreenBack) {
     {
         host::TerminalDisplay display(config_for(pipe.writer()));
         display.mode_changed(graphics_mode());
-        display.present(frame_of_colour(9), memory);
+        display.present(pc::ReadyFrame(frame_of_colour(9), memory));
         ASSERT_TRUE(wait_for_draws(display, 1));
     }
     screen.feed(pipe.take());
@@ -204,7 +204,8 @@ TEST(TerminalDisplay, DrawsAtMostThirtyTimesASecondAndShowsTheNewestFrame) {
     // 70 frames a second for a second, each a new picture.
     const auto start = std::chrono::steady_clock::now();
     for (int i = 0; i < 70; ++i) {
-        display.present(frame_of_colour(static_cast<std::uint8_t>(1 + i % 15)), memory);
+        display.present(
+            pc::ReadyFrame(frame_of_colour(static_cast<std::uint8_t>(1 + i % 15)), memory));
         std::this_thread::sleep_until(start + (i + 1) * 1000000us / 70);
     }
     const double seconds =
@@ -220,7 +221,7 @@ TEST(TerminalDisplay, DrawsAtMostThirtyTimesASecondAndShowsTheNewestFrame) {
     std::this_thread::sleep_for(50ms);
     test_terminal::Screen screen(40, 15);
     screen.feed(pipe.take());
-    display.present(frame_of_colour(0), memory);
+    display.present(pc::ReadyFrame(frame_of_colour(0), memory));
     ASSERT_TRUE(wait_for_draws(display, drawn + 1));
     screen.feed(pipe.take());
     EXPECT_EQ(screen.cells_written(), 40 * 15);
@@ -241,7 +242,7 @@ TEST(TerminalDisplay, ColoursFollowTheConfiguredDepth) {
         display.mode_changed(graphics_mode());
         pc::Frame f = frame_of_colour(0);
         for (std::size_t i = 0; i < f.pixels.size(); ++i) f.pixels[i] = (i / 640 / 16) % 16;
-        display.present(f, memory);
+        display.present(pc::ReadyFrame(f, memory));
         ASSERT_TRUE(wait_for_draws(display, 1));
         display.release();
         test_terminal::Screen screen(40, 15);
@@ -264,7 +265,7 @@ TEST(TerminalDisplay, AFailedWriteStopsTheDrawingButNotTheProgram) {
     ::close(fds[0]); // the terminal has gone: writes fail with EPIPE
     ::signal(SIGPIPE, SIG_IGN);
     for (int i = 0; i < 10; ++i) {
-        display.present(frame_of_colour(static_cast<std::uint8_t>(i)), memory);
+        display.present(pc::ReadyFrame(frame_of_colour(static_cast<std::uint8_t>(i)), memory));
         std::this_thread::sleep_for(40ms);
     }
     EXPECT_EQ(display.statistics().frames_drawn, 0u);
@@ -296,7 +297,7 @@ TEST(TerminalDisplay, ConsoleTextWrittenOverThePictureReachesThePrimaryScreen) {
     // process does.
     const auto show_and_write = [&](host::TerminalDisplay& display, host::StdoutOutput& console) {
         display.mode_changed(graphics_mode());
-        display.present(frame_of_colour(3), memory);
+        display.present(pc::ReadyFrame(frame_of_colour(3), memory));
         wait_for_draws(display, 1);
         // Written in two pieces, as the console may.
         console.write(message.substr(0, 10));
