@@ -35,6 +35,9 @@ struct FrameInfo {
     int bytes_per_line = 0;
     // The scan line after which the display restarts at address 0.
     int line_compare = 0;
+    // Every displayed line had `pel_panning` (with panning latched per line,
+    // a write during the frame can change it from one line on).
+    bool panning_uniform = true;
 };
 
 struct Frame : FrameInfo {

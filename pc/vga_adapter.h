@@ -117,6 +117,7 @@ private:
     void scan_presented();
     // The pel panning of a scan line of the frame being presented.
     int presented_pan(int scan_line) const;
+    bool presented_pan_uniform() const;
     // The rows of `f` (its geometry and view set) from memory; `pan_for_line`
     // gives the pel panning of each scan line.
     template <typename PanForLine> void scan_rows(Frame& f, PanForLine pan_for_line) const;

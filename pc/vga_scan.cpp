@@ -307,6 +307,21 @@ int VgaAdapter::presented_pan(int scan_line) const {
     return pan;
 }
 
+bool VgaAdapter::presented_pan_uniform() const {
+    if (panning_latch_ == PanningLatch::PerFrame) return true;
+    // A write before the first line sets the first line's value; one before
+    // a later displayed line may change it.
+    const int first = presented_pan(0);
+    const std::uint64_t last_line =
+        presented_start_tick_ +
+        static_cast<std::uint64_t>(std::max(timing_.display_lines - 1, 0)) * timing_.ticks_per_line;
+    for (const PanChange& c : pan_changes_) {
+        if (c.at >= last_line) break;
+        if (c.at >= presented_start_tick_ && c.value != first) return false;
+    }
+    return true;
+}
+
 void VgaAdapter::scan_presented() {
     static_cast<FrameInfo&>(frame_) = presented_;
     scan_rows(frame_, [this](int scan_line) { return presented_pan(scan_line); });
@@ -334,6 +349,7 @@ void VgaAdapter::scan_out(std::uint64_t at) {
     f.pel_panning = presented_pan(0);
     f.bytes_per_line = bytes_per_line();
     f.line_compare = line_compare();
+    f.panning_uniform = presented_pan_uniform();
     if (display_) {
         FrameAtRetrace frame(*this);
         display_->present(frame);

@@ -253,6 +253,34 @@ TEST(ScanOut, PanningLatchesPerFrameOrPerLine) {
     }
 }
 
+TEST(ScanOut, AFrameSaysWhetherEveryLineHadTheSamePanning) {
+    struct Case {
+        pc::PanningLatch latch;
+        int write_at_line; // where the pan is written during the frame
+        bool uniform;
+    };
+    // Line 495 is after the retrace, before the next frame's first line.
+    for (const Case c :
+         {Case{pc::PanningLatch::PerFrame, 100, true}, Case{pc::PanningLatch::PerLine, 100, false},
+          Case{pc::PanningLatch::PerLine, 495, true}}) {
+        SCOPED_TRACE(testing::Message() << "write at line " << c.write_at_line);
+        RecordingMachine m;
+        m.machine.vga().set_panning_latch(c.latch);
+        m.machine.set_video_mode(0x12);
+        m.go_to_line(491);
+        m.go_to_line(c.write_at_line);
+        m.pan(5);
+        m.display.frames.clear();
+        m.go_to_line(491);
+        ASSERT_EQ(m.display.frames.size(), 1u);
+        EXPECT_EQ(m.display.frames[0].panning_uniform, c.uniform);
+        // The frame's first line shows the pan the frame began with.
+        EXPECT_EQ(m.display.frames[0].pel_panning,
+                  c.uniform && c.write_at_line == 495 && c.latch == pc::PanningLatch::PerLine ? 5
+                                                                                              : 0);
+    }
+}
+
 TEST(ScanOut, DoubleScanShowsEachRowOnceInTheFrame) {
     RecordingMachine m;
     m.machine.set_video_mode(0x0D);
