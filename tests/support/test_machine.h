@@ -1,5 +1,6 @@
-// A machine for tests: virtual clock, no display, console text captured in a
-// string, bound for pc/pc.h on construction.
+// A machine for tests: virtual clock, a display that shows nothing but looks
+// at every frame, console text captured in a string, bound for pc/pc.h on
+// construction.
 #pragma once
 
 #include "pc/clock.h"
@@ -29,9 +30,21 @@ public:
     }
 };
 
+// Asks for every frame's pixels, as a window does, so that the adapter's
+// last_frame() is the frame presented last; with `scans` false it asks for
+// none, as a headless run without files.
+class ScanningDisplay final : public pc::Display {
+public:
+    bool scans = true;
+    void mode_changed(const pc::ModeInfo&) override {}
+    void present(const pc::PresentedFrame& frame) override {
+        if (scans) (void)frame.frame();
+    }
+};
+
 struct TestMachine {
     pc::VirtualClock clock;
-    pc::NullDisplay display;
+    ScanningDisplay display;
     CapturedOutput output;
     pc::Machine machine{clock, display, output};
 
