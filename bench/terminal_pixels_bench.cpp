@@ -101,7 +101,7 @@ void BM_Sixel(benchmark::State& state) {
     host::SixelWriter writer;
     encode_frames(state, [&](const pc::Frame& frame, int width, int height, std::string& out) {
         writer.scale(frame.width, frame.height, width, height);
-        writer.append(frame, 0, height, out);
+        writer.append(frame, {0, 0, width, height}, out);
     });
 }
 

@@ -1,7 +1,7 @@
 // Frames as sixel images: the whole picture when the view moved, the palette
 // changed or the terminal may have lost what it showed; otherwise only the
-// rows of cells in which the picture changed, each run of them as an image
-// of its own placed over the one shown.
+// cells in which the picture changed, as images of their own placed over the
+// one shown.
 #pragma once
 
 #include "host/terminal/frame_encoder.h"
@@ -30,12 +30,14 @@ public:
 private:
     // The same view of video memory in the same colours as the picture shown.
     bool same_view(const pc::Frame& frame) const;
-    // Appends the images of the rows of cells that show a frame row that
-    // changed since the picture shown.
-    void append_changed_rows(const pc::Frame& frame, std::string& out);
-    // Appends the image of the picture's rows of cells [first, end), at its
-    // place.
-    void append_cell_rows(const pc::Frame& frame, int first, int end, std::string& out);
+    // Appends the images of the cells that show a frame pixel that changed
+    // since the picture shown.
+    void append_changed_cells(const pc::Frame& frame, std::string& out);
+    // Of those, the ones in the picture's rows of cells [first, end).
+    void append_changed_columns(const pc::Frame& frame, int first, int end, std::string& out);
+    // Appends the image of the picture's cells in `cells` (rows and columns
+    // of cells), at its place.
+    void append_cells(const pc::Frame& frame, const PictureArea& cells, std::string& out);
 
     CellPixels reported_cell_;
     bool valid_ = false;
@@ -45,7 +47,8 @@ private:
     // What the terminal shows: the frame last sent.
     pc::FrameInfo shown_;
     std::vector<std::uint8_t> shown_pixels_;
-    std::vector<bool> changed_; // per frame row
+    std::vector<bool> changed_rows_;          // per frame row
+    std::vector<int> changed_columns_before_; // per frame column: how many before it changed
     SixelWriter writer_;
 };
 

@@ -58,27 +58,37 @@ void SixelWriter::scale(int frame_width, int frame_height, int width, int height
     bits_.assign(COLOURS * columns_.size(), 0);
 }
 
-void SixelWriter::append(const pc::Frame& frame, int top, int bottom, std::string& out) {
-    // A frame without its pixels shows colour 0, as scale_frame has it.
-    static constexpr std::uint8_t NO_PIXELS[1] = {0};
+void SixelWriter::append(const pc::Frame& frame, const PictureArea& area, std::string& out) {
+    const int left = std::clamp(area.left, 0, width_);
+    const int right = std::clamp(area.right, left, width_);
+    const int top = std::clamp(area.top, 0, height_);
+    const int bottom = std::clamp(area.bottom, top, height_);
+    area_columns_.clear();
+    for (const Columns& c : columns_) {
+        const int from = std::max(c.first, left);
+        const int to = std::min(c.first + c.count, right);
+        if (from < to) area_columns_.push_back({c.source, from - left, to - from});
+    }
+    area_width_ = right - left;
+
+    // A frame without all its pixels shows colour 0, as scale_frame has it.
+    const std::size_t frame_width = static_cast<std::size_t>(std::max(frame_width_, 1));
     const bool whole = frame_width_ > 0 && frame_height_ > 0 &&
-                       frame.pixels.size() >= static_cast<std::size_t>(frame_width_) *
-                                                  static_cast<std::size_t>(frame_height_);
-    const std::uint8_t* pixels = whole ? frame.pixels.data() : NO_PIXELS;
-    top = std::clamp(top, 0, height_);
-    bottom = std::clamp(bottom, top, height_);
+                       frame.pixels.size() >= frame_width * static_cast<std::size_t>(frame_height_);
+    if (!whole) no_pixels_.assign(frame_width, 0);
+    const std::uint8_t* pixels = whole ? frame.pixels.data() : no_pixels_.data();
 
     body_.clear();
     used_ = 0;
     for (int band_top = top; band_top < bottom; band_top += 6) {
         if (band_top > top) body_ += '-';
-        append_band(pixels, band_top, std::min(6, bottom - band_top));
+        append_band(pixels, whole ? frame_width : 0, band_top, std::min(6, bottom - band_top));
     }
 
     // Background 1: pixels not painted keep what the terminal shows there;
     // every pixel is painted anyway, so no terminal fills the image first.
     out += "\x1bP0;1q\"1;1;";
-    append_number(out, width_);
+    append_number(out, area_width_);
     out += ';';
     append_number(out, bottom - top);
     for (int c = 0; c < COLOURS; ++c) {
@@ -97,9 +107,10 @@ void SixelWriter::append(const pc::Frame& frame, int top, int bottom, std::strin
     out += "\x1b\\";
 }
 
-void SixelWriter::append_band(const std::uint8_t* pixels, int band_top, int rows) {
-    const std::size_t runs = columns_.size();
-    const std::size_t frame_width = static_cast<std::size_t>(std::max(frame_width_, 1));
+void SixelWriter::append_band(const std::uint8_t* pixels, std::size_t row_stride, int band_top,
+                              int rows) {
+    const std::vector<Columns>& columns = area_columns_;
+    const std::size_t runs = columns.size();
     // The band's frame rows, each with the sixel bits of the picture rows it
     // shows: enlarged, two or three picture rows come from one frame row.
     std::array<int, 6> source{};
@@ -119,52 +130,82 @@ void SixelWriter::append_band(const std::uint8_t* pixels, int band_top, int rows
     last.fill(-1);
     for (int s = 0; s < sources; ++s) {
         const std::uint8_t* row =
-            pixels + static_cast<std::size_t>(source[static_cast<std::size_t>(s)]) * frame_width;
+            pixels + static_cast<std::size_t>(source[static_cast<std::size_t>(s)]) * row_stride;
         const std::uint8_t bits = row_bits[static_cast<std::size_t>(s)];
         for (std::size_t i = 0; i < runs; ++i) {
-            const unsigned c = row[columns_[i].source] & 15u;
+            const unsigned c = row[columns[i].source] & 15u;
             bits_[c * runs + i] |= bits;
             first[c] = std::min(first[c], static_cast<int>(i));
             last[c] = std::max(last[c], static_cast<int>(i));
-            painted[c] += columns_[i].count;
+            painted[c] += columns[i].count;
         }
     }
 
-    // The ground: the most common colour, over every pixel of the band.
+    // The first pass paints every column whole: in the band's most common
+    // colour, or in a colour that fills every column it has (the border's
+    // sides), whose own pass, costlier, is then left out. Later passes paint
+    // the other colours where they lie.
     int ground = 0;
     for (int c = 1; c < COLOURS; ++c)
         if (painted[static_cast<std::size_t>(c)] > painted[static_cast<std::size_t>(ground)])
             ground = c;
-    const char all_rows = static_cast<char>('?' + (1 << rows) - 1);
-    used_ = static_cast<std::uint16_t>(used_ | 1u << ground);
-    body_ += '#';
-    append_number(body_, ground);
-    append_repeat(body_, all_rows, width_);
-
+    const std::uint8_t all_rows = static_cast<std::uint8_t>((1u << rows) - 1);
+    base_.assign(runs, static_cast<std::uint8_t>(ground));
+    std::uint16_t own_pass = 0;
     for (int c = 0; c < COLOURS; ++c) {
         const std::size_t colour = static_cast<std::size_t>(c);
         if (last[colour] < 0) continue;
         used_ = static_cast<std::uint16_t>(used_ | 1u << c);
-        std::uint8_t* bits = bits_.data() + colour * runs;
-        const std::size_t from = static_cast<std::size_t>(first[colour]);
-        const std::size_t to = static_cast<std::size_t>(last[colour]) + 1;
-        if (c != ground) {
-            // Back to the band's left edge; unset sixels before the first
-            // pixel of the colour, then its sixels up to its last.
+        if (c == ground) continue;
+        const std::uint8_t* bits = bits_.data() + colour * runs;
+        const auto from = bits + first[colour];
+        const auto to = bits + last[colour] + 1;
+        if (std::any_of(from, to, [&](std::uint8_t b) { return b != 0 && b != all_rows; })) {
+            own_pass = static_cast<std::uint16_t>(own_pass | 1u << c);
+            continue;
+        }
+        for (auto b = from; b != to; ++b)
+            if (*b != 0) base_[static_cast<std::size_t>(b - bits)] = static_cast<std::uint8_t>(c);
+    }
+
+    const char whole_column = static_cast<char>('?' + all_rows);
+    int colour = -1;
+    int count = 0;
+    for (std::size_t i = 0; i < runs; ++i) {
+        if (base_[i] != colour) {
+            if (count > 0) append_repeat(body_, whole_column, count);
+            colour = base_[i];
+            count = 0;
+            body_ += '#';
+            append_number(body_, colour);
+        }
+        count += columns[i].count;
+    }
+    append_repeat(body_, whole_column, count);
+
+    for (int c = 0; c < COLOURS; ++c) {
+        const std::size_t index = static_cast<std::size_t>(c);
+        if (last[index] < 0) continue;
+        std::uint8_t* bits = bits_.data() + index * runs;
+        const std::size_t from = static_cast<std::size_t>(first[index]);
+        const std::size_t to = static_cast<std::size_t>(last[index]) + 1;
+        if ((own_pass & (1u << c)) != 0) {
+            // Back to the band's left edge; unset sixels up to the colour's
+            // first column, then its sixels up to its last.
             body_ += "$#";
             append_number(body_, c);
             char sixel = '?';
-            int count = columns_[from].first;
+            int run = columns[from].first;
             for (std::size_t i = from; i < to; ++i) {
                 const char next = static_cast<char>('?' + bits[i]);
                 if (next != sixel) {
-                    append_repeat(body_, sixel, count);
+                    append_repeat(body_, sixel, run);
                     sixel = next;
-                    count = 0;
+                    run = 0;
                 }
-                count += columns_[i].count;
+                run += columns[i].count;
             }
-            append_repeat(body_, sixel, count);
+            append_repeat(body_, sixel, run);
         }
         std::fill(bits + from, bits + to, std::uint8_t{0});
     }

@@ -1,6 +1,6 @@
 // Sixel pictures as a terminal shows them: every update decoded onto a model
 // screen, which must then hold the frame scaled to the picture, whether the
-// update was the whole picture or only the rows of cells that changed.
+// update was the whole picture or only the cells that changed.
 #include "host/terminal/frame_encoder.h"
 #include "host/terminal/pixel_picture.h"
 #include "host/terminal/sixel_encoder.h"
@@ -99,7 +99,7 @@ TEST(SixelWriter, DecodesToTheFrameScaledAtEverySize) {
         host::SixelWriter writer;
         writer.scale(f.width, f.height, c.width, c.height);
         std::string out = "before";
-        writer.append(f, 0, c.height, out);
+        writer.append(f, {0, 0, c.width, c.height}, out);
         ASSERT_EQ(out.rfind("before", 0), 0u); // appended
         // 7-bit controls only: a UTF-8 terminal takes no C1 bytes.
         for (const char ch : out) ASSERT_LT(static_cast<unsigned char>(ch), 0x80);
@@ -120,30 +120,32 @@ TEST(SixelWriter, DecodesToTheFrameScaledAtEverySize) {
     }
 }
 
-TEST(SixelWriter, ARangeOfRowsDefinesOnlyTheColoursItPaints) {
+TEST(SixelWriter, AnAreaDefinesOnlyTheColoursItPaints) {
     pc::Frame f = demo_like_frame(640, 350);
     draw_blob(f, 300, 200, 40, 20, 3, 11);
     draw_blob(f, 100, 10, 20, 10, 6, 7);
     host::SixelWriter writer;
     writer.scale(640, 350, 640, 350);
     std::string out;
-    writer.append(f, 190, 230, out);
+    writer.append(f, {150, 190, 400, 230}, out);
     const test_terminal::SixelPicture p = test_terminal::decode_sixel(out);
     ASSERT_TRUE(p.problems.empty()) << p.problems.front();
+    ASSERT_EQ(p.width, 250);
     ASSERT_EQ(p.height, 40);
     for (int y = 0; y < 40; ++y)
-        for (int x = 0; x < 640; ++x)
-            ASSERT_TRUE(near(p.at(x, y),
-                             f.palette[f.pixels[static_cast<std::size_t>((190 + y) * 640 + x)]]))
+        for (int x = 0; x < 250; ++x)
+            ASSERT_TRUE(
+                near(p.at(x, y),
+                     f.palette[f.pixels[static_cast<std::size_t>((190 + y) * 640 + 150 + x)]]))
                 << x << ',' << y;
-    // The ground, the border, the diagonal, the blob's two colours; not the
-    // other blob's, which lies above.
+    // The ground, the diagonal, the blob's two colours; not the border,
+    // which lies outside, nor the other blob's, which lies above.
     std::set<int> defined;
     for (std::size_t at = out.find('#'); at != std::string::npos; at = out.find('#', at + 1)) {
         const std::size_t end = out.find_first_not_of("0123456789", at + 1);
         if (out[end] == ';') defined.insert(std::atoi(out.c_str() + at + 1));
     }
-    EXPECT_EQ(defined, (std::set<int>{0, 3, 11, 14, 15}));
+    EXPECT_EQ(defined, (std::set<int>{0, 3, 11, 14}));
 }
 
 // A run of updates on one screen, each step changing the frame or the
@@ -151,19 +153,19 @@ TEST(SixelWriter, ARangeOfRowsDefinesOnlyTheColoursItPaints) {
 // be the images expected.
 TEST(SixelEncoder, TheScreenShowsTheFrameAfterEveryUpdate) {
     constexpr CellPixels cell{10, 20};
-    // 104 × 45 cells: a picture of 1040 × 780, on rows 2 to 40.
+    // 104 × 45 cells: a picture of 1040 × 780, on rows 2 to 40. Frame pixel
+    // (x, y) of mode 10h shows at picture pixels from (x × 1.625, y × 2.23);
+    // cells are 10 × 20.
     constexpr TerminalSize terminal{104, 45};
-    // Frame rows of mode 10h on 780 picture rows: frame row r shows on
-    // picture rows from r × 780 / 350, cell row (r × 780 / 350) / 20.
-    enum class Sent { Nothing, Cleared, Whole, Rows };
+    enum class Sent { Nothing, Cleared, Whole, Cells };
     struct Step {
         const char* name;
         void (*change)(pc::Frame&);
         TerminalSize size;
         bool invalidate;
         Sent sent;
-        // For Rows: each image's first cell row and number of pixel rows.
-        std::vector<std::pair<int, int>> rows;
+        // For Cells: each image's cell in the picture, and its size in pixels.
+        std::vector<SixelScreen::Placed> images;
     };
     const Step steps[] = {
         {"first", [](pc::Frame&) {}, terminal, false, Sent::Cleared, {}},
@@ -173,15 +175,16 @@ TEST(SixelEncoder, TheScreenShowsTheFrameAfterEveryUpdate) {
          false,
          Sent::Nothing,
          {}},
-        // Frame rows 100 to 104: picture rows 222 to 233, cell row 11.
+        // Frame columns 200 to 229 are cell columns 32 to 37; rows 100 to 104
+        // cell row 11.
         {"a blob within a row of cells",
          [](pc::Frame& f) { draw_blob(f, 200, 100, 30, 5, 2, 10); },
          terminal,
          false,
-         Sent::Rows,
-         {{11, 20}}},
-        // The blob gone, and one over frame rows 200 to 229: cell rows 22 to
-        // 25, as one image.
+         Sent::Cells,
+         {{11, 32, 60, 20}}},
+        // Columns 400 to 449 are cells 65 to 73; rows 200 to 229 cell rows 22
+        // to 25.
         {"a blob across rows of cells, another erased",
          [](pc::Frame& f) {
              draw_blob(f, 200, 100, 30, 5, 0, 0);
@@ -189,19 +192,43 @@ TEST(SixelEncoder, TheScreenShowsTheFrameAfterEveryUpdate) {
          },
          terminal,
          false,
-         Sent::Rows,
-         {{11, 20}, {22, 80}}},
-        // Frame rows 5, 20 and 60 show on cell rows 0, 2 and 6; rows 330 to
-        // 348 on 36 to 38, the picture's last.
+         Sent::Cells,
+         {{11, 32, 60, 20}, {22, 65, 90, 80}}},
+        // Frame rows 5, 20 and 60 show on cell rows 0, 2 and 6; columns 50 to
+        // 59 on cells 8 and 9.
         {"rows of cells one apart go as one image, further apart as two",
          [](pc::Frame& f) {
              for (const int row : {5, 20, 60}) draw_blob(f, 50, row, 10, 1, 5, 5);
-             draw_blob(f, 100, 330, 10, 19, 6, 13);
          },
          terminal,
          false,
-         Sent::Rows,
-         {{0, 60}, {6, 20}, {36, 60}}},
+         Sent::Cells,
+         {{0, 8, 20, 60}, {6, 8, 20, 20}}},
+        // Frame row 300 is cell row 33. Columns 50 to 59 are cells 8 and 9,
+        // 86 to 91 cell 14: four cells apart. Columns 300 to 309 are cells 48
+        // to 50, 345 to 350 cell 56: five apart.
+        {"columns of cells four apart go as one image, further apart as two",
+         [](pc::Frame& f) {
+             draw_blob(f, 50, 300, 10, 1, 6, 6);
+             draw_blob(f, 86, 300, 6, 1, 6, 6);
+             draw_blob(f, 300, 300, 10, 1, 6, 6);
+             draw_blob(f, 345, 300, 6, 1, 6, 6);
+         },
+         terminal,
+         false,
+         Sent::Cells,
+         {{33, 8, 70, 20}, {33, 48, 30, 20}, {33, 56, 10, 20}}},
+        // Frame column 0 is cell 0, row 150 cell row 16; column 67 is the
+        // last of cell 10, row 250 cell row 27.
+        {"single pixels at the edges of cells",
+         [](pc::Frame& f) {
+             draw_blob(f, 0, 150, 1, 1, 9, 9);
+             draw_blob(f, 67, 250, 1, 1, 9, 9);
+         },
+         terminal,
+         false,
+         Sent::Cells,
+         {{16, 0, 10, 20}, {27, 10, 10, 20}}},
         {"the view moved",
          [](pc::Frame& f) {
              f.start_address = static_cast<std::uint16_t>(f.start_address + 80);
@@ -226,20 +253,22 @@ TEST(SixelEncoder, TheScreenShowsTheFrameAfterEveryUpdate) {
          Sent::Whole,
          {}},
         {"the terminal lost the picture", [](pc::Frame&) {}, terminal, true, Sent::Cleared, {}},
-        // 60 × 40 cells: 600 × 450 pixels, on rows 8 to 30; frame rows 150
-        // and 151 are picture rows 193 to 195, cell row 9.
+        // 60 × 40 cells: a picture of 600 × 450 on rows 8 to 30, its last row
+        // of cells 10 pixels tall.
         {"a resize",
          [](pc::Frame& f) { draw_blob(f, 500, 300, 20, 20, 9, 1); },
          {60, 40},
          false,
          Sent::Cleared,
          {}},
-        {"a blob after the resize",
-         [](pc::Frame& f) { draw_blob(f, 20, 150, 10, 2, 1, 2); },
+        // Frame rows 340 to 349 are cell rows 21 and 22; columns 630 to 639
+        // the last cell, 59.
+        {"the corner after the resize",
+         [](pc::Frame& f) { draw_blob(f, 630, 340, 10, 10, 1, 2); },
          {60, 40},
          false,
-         Sent::Rows,
-         {{9, 20}}},
+         Sent::Cells,
+         {{21, 59, 10, 30}}},
     };
 
     host::SixelEncoder encoder(cell);
@@ -268,14 +297,11 @@ TEST(SixelEncoder, TheScreenShowsTheFrameAfterEveryUpdate) {
         const PixelLayout l = encoder.layout();
         EXPECT_EQ(encoder.last_was_full(), step.sent == Sent::Cleared);
         EXPECT_EQ(screen->clears, step.sent == Sent::Cleared ? 1 : 0);
-        if (step.sent == Sent::Rows) {
-            std::vector<std::pair<int, int>> rows;
-            for (const SixelScreen::Placed& p : screen->placed) {
-                EXPECT_EQ(p.column, l.left);
-                EXPECT_EQ(p.width, l.width);
-                rows.emplace_back(p.row - l.top, p.height);
-            }
-            EXPECT_EQ(rows, step.rows);
+        if (step.sent == Sent::Cells) {
+            std::vector<SixelScreen::Placed> images;
+            for (const SixelScreen::Placed& p : screen->placed)
+                images.push_back({p.row - l.top, p.column - l.left, p.width, p.height});
+            EXPECT_EQ(images, step.images);
         } else {
             EXPECT_EQ(screen->placed,
                       (std::vector<SixelScreen::Placed>{{l.top, l.left, l.width, l.height}}));

@@ -7,6 +7,7 @@
 #include "pc/frame.h"
 
 #include <map>
+#include <ostream>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -138,6 +139,9 @@ struct SixelScreen {
         int width = 0; // pixels
         int height = 0;
         bool operator==(const Placed&) const = default;
+        friend void PrintTo(const Placed& p, std::ostream* os) {
+            *os << "cell " << p.row << ',' << p.column << ' ' << p.width << 'x' << p.height;
+        }
     };
 
     SixelScreen(int columns_, int rows_, int cell_width_, int cell_height_)
