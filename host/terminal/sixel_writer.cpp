@@ -4,7 +4,9 @@
 
 #include <algorithm>
 #include <array>
+#include <bit>
 #include <charconv>
+#include <cstring>
 
 namespace host {
 namespace {
@@ -123,22 +125,49 @@ void SixelWriter::append_band(const std::uint8_t* pixels, std::size_t row_stride
         row_bits[static_cast<std::size_t>(sources - 1)] |= static_cast<std::uint8_t>(1u << k);
     }
 
-    std::array<int, COLOURS> first{};
-    std::array<int, COLOURS> last{};
-    std::array<int, COLOURS> painted{};
-    first.fill(static_cast<int>(runs));
-    last.fill(-1);
+    std::uint8_t* const all_bits = bits_.data();
+    const Columns* const column = columns.data();
+    unsigned present = 0;
     for (int s = 0; s < sources; ++s) {
         const std::uint8_t* row =
             pixels + static_cast<std::size_t>(source[static_cast<std::size_t>(s)]) * row_stride;
         const std::uint8_t bits = row_bits[static_cast<std::size_t>(s)];
         for (std::size_t i = 0; i < runs; ++i) {
-            const unsigned c = row[columns[i].source] & 15u;
-            bits_[c * runs + i] |= bits;
-            first[c] = std::min(first[c], static_cast<int>(i));
-            last[c] = std::max(last[c], static_cast<int>(i));
-            painted[c] += columns[i].count;
+            const unsigned c = row[column[i].source] & 15u;
+            all_bits[c * runs + i] |= bits;
+            present |= 1u << c;
         }
+    }
+    // Each colour's first and last column, and roughly how much of the band
+    // it paints (its sixels' bits, whatever the width of their columns),
+    // eight columns at a time.
+    std::array<int, COLOURS> first{};
+    std::array<int, COLOURS> last{};
+    std::array<int, COLOURS> painted{};
+    first.fill(static_cast<int>(runs));
+    last.fill(-1);
+    for (int c = 0; c < COLOURS; ++c) {
+        if ((present & (1u << c)) == 0) continue;
+        const std::size_t colour = static_cast<std::size_t>(c);
+        const std::uint8_t* bits = all_bits + colour * runs;
+        std::size_t i = 0;
+        for (; i + 8 <= runs; i += 8) {
+            std::uint64_t word;
+            std::memcpy(&word, bits + i, 8);
+            if (word == 0) continue;
+            painted[colour] += std::popcount(word);
+            if (first[colour] > static_cast<int>(i)) first[colour] = static_cast<int>(i);
+            last[colour] = static_cast<int>(i) + 7;
+        }
+        for (; i < runs; ++i) {
+            if (bits[i] == 0) continue;
+            painted[colour] += std::popcount(bits[i]);
+            if (first[colour] > static_cast<int>(i)) first[colour] = static_cast<int>(i);
+            last[colour] = static_cast<int>(i);
+        }
+        // To the exact columns within the words found.
+        while (bits[first[colour]] == 0) ++first[colour];
+        while (bits[last[colour]] == 0) --last[colour];
     }
 
     // The first pass paints every column whole: in the band's most common
