@@ -8,7 +8,11 @@
 namespace host {
 
 bool SixelEncoder::same_view(const pc::Frame& frame) const {
-    return frame.width == shown_.width && frame.height == shown_.height &&
+    // Rows are compared only in a frame that has them all.
+    const bool rows = frame.width > 0 && frame.height > 0 &&
+                      frame.pixels.size() == static_cast<std::size_t>(frame.width) *
+                                                 static_cast<std::size_t>(frame.height);
+    return rows && frame.width == shown_.width && frame.height == shown_.height &&
            frame.pixels.size() == shown_pixels_.size() && frame.palette == shown_.palette &&
            frame.start_address == shown_.start_address && frame.pel_panning == shown_.pel_panning;
 }

@@ -321,7 +321,20 @@ TEST(SixelEncoder, IsTheSixelWayOfDrawing) {
     encoder->encode(frame, {80, 24}, out);
     SixelScreen screen(80, 24, host::USUAL_CELL.width, host::USUAL_CELL.height);
     screen.update(out);
-    expect_shows(screen, host::fit_pixels({80, 24}, host::USUAL_CELL, true), frame);
+    const PixelLayout layout = host::fit_pixels({80, 24}, host::USUAL_CELL, true);
+    expect_shows(screen, layout, frame);
+
+    // A frame without its pixels shows colour 0, and then a frame with them
+    // is drawn whole.
+    pc::Frame nothing;
+    nothing.palette = frame.palette;
+    for (const pc::Frame* f : {static_cast<const pc::Frame*>(&nothing), &frame}) {
+        out.clear();
+        encoder->encode(*f, {80, 24}, out);
+        screen.update(out);
+        expect_shows(screen, layout, *f);
+        EXPECT_EQ(screen.placed.size(), 1u);
+    }
 }
 
 } // namespace
