@@ -17,7 +17,8 @@ echo
 
 # Repeated, and the median taken, so that a busy machine disturbs less.
 defaults=(--benchmark_repetitions=5 --benchmark_report_aggregates_only=true)
-for b in scanout_bench demo_frame_bench program_alone_bench routines_bench host_window_bench; do
+for b in scanout_bench demo_frame_bench program_alone_bench routines_bench host_window_bench \
+  terminal_pixels_bench; do
   [ -x "$dir/bench/$b" ] || continue
   echo "=== $b"
   "$dir/bench/$b" "${defaults[@]}" "$@"

@@ -13,8 +13,8 @@ root=${1:?usage: scripts/check-clean-build.sh DIR}
 cd "$(dirname "$0")/.."
 
 # The README's list of build packages, and the optional libraries.
-required=(g++ clang cmake make pkg-config libcli11-dev libpng-dev libgif-dev libsixel-dev)
-optional=(libgtest-dev libbenchmark-dev libsdl2-dev libx11-dev)
+required=(g++ clang cmake make libcli11-dev libpng-dev libgif-dev)
+optional=(libgtest-dev libbenchmark-dev libsixel-dev pkg-config libsdl2-dev libx11-dev)
 
 if [ ! -x "$root/usr/bin/cmake" ]; then
     debootstrap --variant=minbase --include="$(IFS=,; echo "${required[*]}")" bookworm "$root"
@@ -58,12 +58,13 @@ refused() { # PACKAGE [REMOVED...]: configure without it (and REMOVED) stops and
 with_only "${optional[@]}"
 build "every optional library" g++
 build "every optional library" clang++
-with_only libbenchmark-dev libsdl2-dev libx11-dev && build "no libgtest-dev" g++
-with_only libgtest-dev libsdl2-dev libx11-dev && build "no libbenchmark-dev" g++
-with_only libgtest-dev libbenchmark-dev libx11-dev && build "no libsdl2-dev" g++
-with_only libgtest-dev libbenchmark-dev && build "no libx11-dev (nor libsdl2-dev)" g++
+bench_sixel=(libsixel-dev pkg-config)
+with_only libbenchmark-dev "${bench_sixel[@]}" libsdl2-dev libx11-dev && build "no libgtest-dev" g++
+with_only libgtest-dev "${bench_sixel[@]}" libsdl2-dev libx11-dev && build "no libbenchmark-dev" g++
+# The sixel benchmark compares against libsixel, which pkg-config finds.
+with_only libgtest-dev libbenchmark-dev libsdl2-dev libx11-dev && build "no libsixel-dev" g++
+with_only libgtest-dev libbenchmark-dev "${bench_sixel[@]}" libx11-dev && build "no libsdl2-dev" g++
+with_only libgtest-dev libbenchmark-dev "${bench_sixel[@]}" && build "no libx11-dev (nor libsdl2-dev)" g++
 with_only && build "no optional library" g++
-for package in libsixel-dev libcli11-dev libgif-dev; do refused "$package"; done
-# Debian 12's pkg-config is pkgconf's under its old name, and CMake finds pkgconf too.
-refused pkg-config pkgconf pkgconf-bin
+for package in libcli11-dev libgif-dev; do refused "$package"; done
 echo "check-clean-build: every combination built, installed and ran" >&2

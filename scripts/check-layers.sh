@@ -7,8 +7,8 @@
 #   the page's web/main.cpp) and the program's state view
 #   (state/program_view.cpp) reach PROGRAMS/ or vga/;
 # - each host folder includes only the libraries of its own concern: SDL and
-#   X11 in window/ (its picture/ has neither), libpng and giflib in files/, CLI11 in app/, libsixel and
-#   zlib in terminal/;
+#   X11 in window/ (its picture/ has neither), libpng and giflib in files/, CLI11 in app/, zlib in
+#   terminal/;
 # - a host folder includes another only where its library links it.
 # With a directory argument, that tree is checked instead of this one.
 set -euo pipefail
@@ -53,8 +53,8 @@ while IFS= read -r line; do
           [ "$folder" = files ] || fail "$file includes $header: only host/files/ uses libpng and giflib" ;;
         CLI/*)
           [ "$folder" = app ] || fail "$file includes $header: only host/app/ uses CLI11" ;;
-        sixel.h|zlib.h)
-          [ "$folder" = terminal ] || fail "$file includes $header: only host/terminal/ uses libsixel and zlib" ;;
+        zlib.h)
+          [ "$folder" = terminal ] || fail "$file includes $header: only host/terminal/ uses zlib" ;;
         host/*/*)
           other=${header#host/}; other=${other%%/*}
           if [ "$other" != "$folder" ] && [[ " ${may_use[$folder]-} " != *" $other "* ]]; then

@@ -8,17 +8,18 @@ set -euo pipefail
 
 # The compiler, the build tools and the libraries the program links.
 run=(
-  build-essential g++ cmake ninja-build pkg-config
-  libcli11-dev libpng-dev libgif-dev libsixel-dev zlib1g-dev libsdl2-dev libx11-dev
+  build-essential g++ cmake ninja-build
+  libcli11-dev libpng-dev libgif-dev zlib1g-dev libsdl2-dev libx11-dev
 )
 # Emscripten, whose JavaScript modules Debian packages apart, and the
 # server the page is served with.
 web=(emscripten node-acorn nodejs python3)
 # The second compiler and its sanitizers' runtime, the test libraries, the
-# formatter, the X server, terminals and tools the end-to-end tests drive,
-# what the package tests check with, and the browser the page is tested in.
+# library the sixel benchmark compares against, the formatter, the X server,
+# terminals and tools the end-to-end tests drive, what the package tests
+# check with, and the browser the page is tested in.
 test=(
-  clang libclang-rt-14-dev clang-format libgtest-dev libbenchmark-dev
+  clang libclang-rt-14-dev clang-format libgtest-dev libbenchmark-dev libsixel-dev pkg-config
   tmux xvfb xauth xdotool x11-apps openbox xterm kitty
   man-db desktop-file-utils file dpkg-dev lintian
   chromium-headless-shell firefox-esr

@@ -44,11 +44,10 @@ void scale_frame(const pc::Frame& frame, int width, int height, std::vector<std:
     }
     std::vector<int> source_x(static_cast<std::size_t>(width));
     for (int x = 0; x < width; ++x)
-        source_x[static_cast<std::size_t>(x)] =
-            static_cast<int>((2LL * x + 1) * frame.width / (2LL * width));
+        source_x[static_cast<std::size_t>(x)] = source_under(x, width, frame.width);
     int previous_sy = -1;
     for (int y = 0; y < height; ++y) {
-        const int sy = static_cast<int>((2LL * y + 1) * frame.height / (2LL * height));
+        const int sy = source_under(y, height, frame.height);
         std::uint8_t* to =
             out.data() + static_cast<std::size_t>(y) * static_cast<std::size_t>(width);
         if (sy == previous_sy) {

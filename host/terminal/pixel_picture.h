@@ -41,6 +41,12 @@ CellPixels cell_pixels(const TerminalSize& size, const CellPixels& reported);
 // it scrolls the screen.
 PixelLayout fit_pixels(const TerminalSize& size, const CellPixels& cell, bool keep_last_row);
 
+// The frame pixel (column or row, of `source_size`) under the centre of
+// picture pixel `i` of `size`: nearest neighbour, in 64 bits for any size.
+inline int source_under(int i, int size, int source_size) {
+    return static_cast<int>((2LL * i + 1) * source_size / (2LL * size));
+}
+
 // The frame scaled to `width` × `height` (each target pixel the frame pixel
 // under its centre): palette indices, row by row.
 void scale_frame(const pc::Frame& frame, int width, int height, std::vector<std::uint8_t>& out);

@@ -1,38 +1,55 @@
-// Frames as sixel images, encoded by libsixel.
+// Frames as sixel images: the whole picture when the view moved, the palette
+// changed or the terminal may have lost what it showed; otherwise only the
+// cells in which the picture changed, as images of their own placed over the
+// one shown.
 #pragma once
 
-#include "host/terminal/pixel_encoder.h"
+#include "host/terminal/frame_encoder.h"
+#include "host/terminal/pixel_picture.h"
+#include "host/terminal/sixel_writer.h"
 #include "pc/frame.h"
 
 #include <cstdint>
 #include <string>
 #include <vector>
 
-struct sixel_output;
-struct sixel_dither;
-
 namespace host {
 
-class SixelEncoder final : public PixelEncoder {
+class SixelEncoder final : public FrameEncoder {
 public:
-    // A sixel image that reaches the last row scrolls the screen: that row
-    // stays free.
-    explicit SixelEncoder(const CellPixels& reported_cell = {});
-    ~SixelEncoder() override;
-    SixelEncoder(const SixelEncoder&) = delete;
-    SixelEncoder& operator=(const SixelEncoder&) = delete;
+    // On a terminal whose cells are what it reported (or what its window
+    // size gives).
+    explicit SixelEncoder(const CellPixels& reported_cell = {}) : reported_cell_(reported_cell) {}
 
-    // The DCS sequence of the picture, every colour register defined.
-    void encode_image(const std::vector<std::uint8_t>& pixels, int width, int height,
-                      const pc::Palette16& palette, std::string& out) override;
+    void invalidate() override { valid_ = false; }
+    void encode(const pc::Frame& frame, const TerminalSize& size, std::string& out) override;
+    bool last_was_full() const override { return last_was_full_; }
+
+    const PixelLayout& layout() const { return layout_; }
 
 private:
-    static int collect(char* data, int size, void* self);
+    // The same view of video memory in the same colours as the picture shown.
+    bool same_view(const pc::Frame& frame) const;
+    // Appends the images of the cells that show a frame pixel that changed
+    // since the picture shown.
+    void append_changed_cells(const pc::Frame& frame, std::string& out);
+    // Of those, the ones in the picture's rows of cells [first, end).
+    void append_changed_columns(const pc::Frame& frame, int first, int end, std::string& out);
+    // Appends the image of the picture's cells in `cells` (rows and columns
+    // of cells), at its place.
+    void append_cells(const pc::Frame& frame, const PictureArea& cells, std::string& out);
 
-    sixel_output* output_ = nullptr;
-    sixel_dither* dither_ = nullptr;
-    std::string* target_ = nullptr;
-    std::vector<std::uint8_t> scratch_; // libsixel takes its input as mutable
+    CellPixels reported_cell_;
+    bool valid_ = false;
+    bool last_was_full_ = false;
+    CellPixels cell_;
+    PixelLayout layout_;
+    // What the terminal shows: the frame last sent.
+    pc::FrameInfo shown_;
+    std::vector<std::uint8_t> shown_pixels_;
+    std::vector<bool> changed_rows_;          // per frame row
+    std::vector<int> changed_columns_before_; // per frame column: how many before it changed
+    SixelWriter writer_;
 };
 
 } // namespace host

@@ -123,7 +123,7 @@ TEST(TerminalFaults, AutoFallsBackToHalfBlocksWhereNoAnswerComes) {
     const auto code = run.wait(30s, true);
     ASSERT_TRUE(code);
     EXPECT_EQ(*code, 0);
-    EXPECT_EQ(run.output().find("\x1bPq"), std::string::npos) << "a sixel image was sent";
+    EXPECT_EQ(run.output().find("\x1bP"), std::string::npos) << "a sixel image was sent";
     EXPECT_EQ(run.output().find("\x1b_Ga=T"), std::string::npos) << "a kitty image was sent";
 }
 

@@ -1,10 +1,9 @@
 // True-pixel pictures: the size and place of the picture, the frame scaled
-// to it, and the images as a terminal decodes them (a sixel decoder, and the
-// kitty protocol's chunks, base64 and zlib undone) showing the same pixels.
+// to it, and the kitty images as a terminal decodes them (the protocol's
+// chunks, base64 and zlib undone) showing the same pixels. Sixel pictures
+// have tests of their own (sixel_encoder_test.cpp).
 #include "host/terminal/kitty_encoder.h"
 #include "host/terminal/pixel_picture.h"
-#include "host/terminal/sixel_encoder.h"
-#include "host/terminal/sixel_model.h"
 
 #include <gtest/gtest.h>
 
@@ -88,33 +87,6 @@ TEST(PixelPicture, ScalingTakesThePixelUnderEachCentre) {
             ASSERT_EQ(out[static_cast<std::size_t>(y * 800 + x)],
                       small.pixels[static_cast<std::size_t>(((2 * y + 1) * 200 / 1200) * 320 +
                                                             (2 * x + 1) * 320 / 1600)]);
-}
-
-bool near(pc::Rgb a, pc::Rgb b) {
-    // Sixel colours are whole percents: within 3 of 255 either way.
-    return std::abs(a.r - b.r) <= 3 && std::abs(a.g - b.g) <= 3 && std::abs(a.b - b.b) <= 3;
-}
-
-TEST(PixelPicture, SixelImageDecodesToTheFramesPixels) {
-    for (const auto& [width, height] : {std::pair{640, 480}, {333, 250}, {7, 13}}) {
-        SCOPED_TRACE(std::to_string(width) + "x" + std::to_string(height));
-        const pc::Frame f = test_frame(width, height, 3);
-        host::SixelEncoder encoder;
-        std::string out = "before";
-        encoder.encode_image(f.pixels, width, height, f.palette, out);
-        ASSERT_EQ(out.rfind("before", 0), 0u); // appended
-        // 7-bit controls only: a UTF-8 terminal takes no C1 bytes.
-        for (const char c : out) ASSERT_LT(static_cast<unsigned char>(c), 0x80);
-        const test_terminal::SixelPicture p = test_terminal::decode_sixel(out);
-        ASSERT_TRUE(p.problems.empty()) << p.problems.front();
-        ASSERT_EQ(p.width, width);
-        ASSERT_EQ(p.height, height);
-        for (int y = 0; y < height; ++y)
-            for (int x = 0; x < width; ++x)
-                ASSERT_TRUE(
-                    near(p.at(x, y), f.palette[f.pixels[static_cast<std::size_t>(y * width + x)]]))
-                    << x << ',' << y;
-    }
 }
 
 std::vector<std::uint8_t> base64_decode(std::string_view text) {
@@ -224,54 +196,47 @@ TEST(PixelPicture, KittyImageFollowsTheProtocolAndHoldsTheFramesPixels) {
     }
 }
 
-TEST(PixelPicture, AnImageIsSentOnlyWhenTheFrameOrTheLayoutChanged) {
-    const CellPixels cell{8, 16};
-    host::SixelEncoder sixel(cell);
-    host::KittyEncoder kitty(cell);
-    for (host::PixelEncoder* encoder :
-         {static_cast<host::PixelEncoder*>(&sixel), static_cast<host::PixelEncoder*>(&kitty)}) {
-        SCOPED_TRACE(encoder == &sixel ? "sixel" : "kitty");
-        host::PixelEncoder& screen = *encoder;
-        pc::Frame f = test_frame(640, 480, 5);
-        const TerminalSize size{100, 40};
-        std::string out;
-        screen.encode(f, size, out);
-        ASSERT_FALSE(out.empty());
-        EXPECT_TRUE(screen.last_was_full());
-        EXPECT_NE(out.find("\x1b[2J"), std::string::npos);
-        // At the picture's cell, inside one synchronized update.
-        const PixelLayout l = screen.layout();
-        EXPECT_NE(
-            out.find("\x1b[" + std::to_string(l.top + 1) + ';' + std::to_string(l.left + 1) + 'H'),
-            std::string::npos);
-        EXPECT_EQ(out.rfind("\x1b[?2026h", 0), 0u);
-        EXPECT_TRUE(out.ends_with("\x1b[?2026l"));
+TEST(PixelPicture, AKittyImageIsSentOnlyWhenTheFrameOrTheLayoutChanged) {
+    host::KittyEncoder screen(CellPixels{8, 16});
+    pc::Frame f = test_frame(640, 480, 5);
+    const TerminalSize size{100, 40};
+    std::string out;
+    screen.encode(f, size, out);
+    ASSERT_FALSE(out.empty());
+    EXPECT_TRUE(screen.last_was_full());
+    EXPECT_NE(out.find("\x1b[2J"), std::string::npos);
+    // At the picture's cell, inside one synchronized update.
+    const PixelLayout l = screen.layout();
+    EXPECT_NE(
+        out.find("\x1b[" + std::to_string(l.top + 1) + ';' + std::to_string(l.left + 1) + 'H'),
+        std::string::npos);
+    EXPECT_EQ(out.rfind("\x1b[?2026h", 0), 0u);
+    EXPECT_TRUE(out.ends_with("\x1b[?2026l"));
 
-        out.clear();
-        f.number += 1; // the same pixels in a later frame
-        screen.encode(f, size, out);
-        EXPECT_TRUE(out.empty());
+    out.clear();
+    f.number += 1; // the same pixels in a later frame
+    screen.encode(f, size, out);
+    EXPECT_TRUE(out.empty());
 
-        f.pixels[1000] ^= 1;
-        screen.encode(f, size, out);
-        EXPECT_FALSE(out.empty());
-        EXPECT_FALSE(screen.last_was_full()); // drawn over, no clear
-        EXPECT_EQ(out.find("\x1b[2J"), std::string::npos);
+    f.pixels[1000] ^= 1;
+    screen.encode(f, size, out);
+    EXPECT_FALSE(out.empty());
+    EXPECT_FALSE(screen.last_was_full()); // drawn over, no clear
+    EXPECT_EQ(out.find("\x1b[2J"), std::string::npos);
 
-        out.clear();
-        f.palette[3].r ^= 0x10;
-        screen.encode(f, size, out);
-        EXPECT_FALSE(out.empty());
+    out.clear();
+    f.palette[3].r ^= 0x10;
+    screen.encode(f, size, out);
+    EXPECT_FALSE(out.empty());
 
-        out.clear();
-        screen.encode(f, {120, 40}, out); // a resize
-        EXPECT_TRUE(screen.last_was_full());
+    out.clear();
+    screen.encode(f, {120, 40}, out); // a resize
+    EXPECT_TRUE(screen.last_was_full());
 
-        out.clear();
-        screen.invalidate();
-        screen.encode(f, {120, 40}, out);
-        EXPECT_TRUE(screen.last_was_full());
-    }
+    out.clear();
+    screen.invalidate();
+    screen.encode(f, {120, 40}, out);
+    EXPECT_TRUE(screen.last_was_full());
 }
 
 } // namespace
