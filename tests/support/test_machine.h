@@ -29,6 +29,14 @@ public:
     }
 };
 
+// Asks every frame for its pixels, as a display that shows them does: the
+// adapter scans a frame out only when asked (for last_frame()).
+class ScanningDisplay final : public pc::Display {
+public:
+    void mode_changed(const pc::ModeInfo&) override {}
+    void present(const pc::PresentedFrame& frame) override { (void)frame.frame(); }
+};
+
 struct TestMachine {
     pc::VirtualClock clock;
     pc::NullDisplay display;

@@ -159,6 +159,9 @@ protected:
     }
     void TearDown() override { RESETPROGRAMSTATE(); }
 
+    // For the tests that compare with the adapter's own scan-out; outlives
+    // the machine.
+    test::ScanningDisplay scanning;
     test::TestMachine pc;
 };
 
@@ -217,6 +220,7 @@ TEST_F(StateDumpOnAMachine, AllThreeFilesAreWrittenAndReadBack) {
 }
 
 TEST_F(StateDumpOnAMachine, ThePictureNowFollowsTheLatchedView) {
+    pc.vga().set_display(&scanning);
     // The view (13, 7) is latched at the next retrace; wait for it.
     pc.clock.wait_until(pc.clock.now_ticks() + 2 * pc.vga().timing().frame_ticks());
     pc.vga().catch_up();

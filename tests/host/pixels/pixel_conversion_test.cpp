@@ -46,7 +46,9 @@ TEST(ScanOut, NoiseInEveryModeAtEveryPanningAndAcrossTheWrap) {
     };
     std::mt19937 rng(5);
     for (const Case c : {Case{0x0D, 40}, Case{0x10, 60}, Case{0x12, 60}}) {
+        test::ScanningDisplay scanning; // outlives the machine that shows it
         test::TestMachine t;
+        t.vga().set_display(&scanning);
         t.set_mode(c.mode);
         for (auto& cell : t.vga().memory().cells) cell = rng();
         t.machine.out_word(0x3D4, static_cast<std::uint16_t>(c.offset << 8 | 0x13));
