@@ -1,7 +1,9 @@
 // The terminal display's true-pixel pictures: one frame of the demo (mode
-// 12h, seeded, panning) scaled and encoded as a sixel image (libsixel) and
-// as a kitty image (zlib, base64), at the picture sizes of common
-// terminals. The limit is the emulated refresh: 70 frames a second, 14.3 ms.
+// 12h, seeded, panning) scaled and encoded as a sixel image (libsixel) at
+// the picture sizes of common terminals, and a kitty update (the rectangles
+// of the virtual screen that changed, and the placement moved to the view)
+// through a seeded run as the terminal draws it. The limit is the emulated
+// refresh: 70 frames a second, 14.3 ms.
 #include "host/terminal/kitty_encoder.h"
 #include "host/terminal/pixel_picture.h"
 #include "host/terminal/sixel_encoder.h"
@@ -10,6 +12,7 @@
 
 #include <benchmark/benchmark.h>
 
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -55,9 +58,57 @@ void BM_Sixel(benchmark::State& state) {
     encode_frames(state, [&](auto&&... a) { sixel.encode_image(a...); });
 }
 
-void BM_Kitty(benchmark::State& state) {
-    host::KittyEncoder kitty;
-    encode_frames(state, [&](auto&&... a) { kitty.encode_image(a...); });
+struct KittyUpdate {
+    pc::FrameInfo frame;
+    std::shared_ptr<const pc::VideoMemory> memory;
+};
+
+// The frames the terminal draws, 30 a second of emulated time, of a seeded
+// run of the default answers in mode 10h (the view following the first
+// slug), from frame 100 on.
+const std::vector<KittyUpdate>& kitty_updates() {
+    static const std::vector<KittyUpdate> updates = [] {
+        std::vector<KittyUpdate> kept;
+        test::DemoMachine demo(3);
+        std::uint64_t due = 0;
+        demo.display.on_present = [&](const pc::Frame& frame, const pc::VideoMemory& memory) {
+            if (frame.number < 100 || frame.ticks < due) return;
+            due = frame.ticks + pc::TICKS_PER_SECOND / 30;
+            kept.push_back({frame, std::make_shared<const pc::VideoMemory>(memory)});
+        };
+        demo.answer("", "", "", "", "", '\r', "2");
+        demo.run(1500);
+        return kept;
+    }();
+    return updates;
+}
+
+// One update each, on a terminal of 120 × 40 cells of 10 × 20 pixels; the
+// virtual screen sent whole at the start of each pass is not timed.
+void BM_KittyUpdate(benchmark::State& state) {
+    const auto& updates = kitty_updates();
+    std::unique_ptr<host::KittyEncoder> kitty;
+    const host::TerminalSize size{120, 40};
+    std::string out;
+    std::size_t i = 0;
+    std::size_t bytes = 0;
+    for (auto _ : state) {
+        if (i % updates.size() == 0) {
+            state.PauseTiming();
+            kitty = std::make_unique<host::KittyEncoder>(host::CellPixels{10, 20});
+            out.clear();
+            kitty->encode_from_memory(updates[0].frame, *updates[0].memory, size, out);
+            ++i;
+            state.ResumeTiming();
+        }
+        const KittyUpdate& update = updates[i++ % updates.size()];
+        out.clear();
+        kitty->encode_from_memory(update.frame, *update.memory, size, out);
+        bytes += out.size();
+        benchmark::DoNotOptimize(out.data());
+    }
+    state.counters["bytes_per_update"] =
+        static_cast<double>(bytes) / static_cast<double>(state.iterations());
 }
 
 // The emulated refresh, as a benchmark of its own to set figures beside.
@@ -70,7 +121,7 @@ void BM_RefreshPeriod(benchmark::State& state) {
 // 640: one to one; 800 and 1280: an 80- or 160-column xterm of 8 × 16 cells;
 // 1920: the widest picture drawn.
 BENCHMARK(BM_Sixel)->Arg(640)->Arg(800)->Arg(1280)->Arg(1920)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_Kitty)->Arg(640)->Arg(800)->Arg(1280)->Arg(1920)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_KittyUpdate)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_RefreshPeriod)->UseManualTime()->Iterations(10)->Unit(benchmark::kMillisecond);
 
 int main(int argc, char** argv) {
@@ -80,9 +131,6 @@ int main(int argc, char** argv) {
                                       {"BM_Sixel/800", "BM_RefreshPeriod", 1.0},
                                       {"BM_Sixel/1280", "BM_RefreshPeriod", 1.0},
                                       {"BM_Sixel/1920", "BM_RefreshPeriod", 1.0},
-                                      {"BM_Kitty/640", "BM_RefreshPeriod", 1.0},
-                                      {"BM_Kitty/800", "BM_RefreshPeriod", 1.0},
-                                      {"BM_Kitty/1280", "BM_RefreshPeriod", 1.0},
-                                      {"BM_Kitty/1920", "BM_RefreshPeriod", 1.0},
+                                      {"BM_KittyUpdate", "BM_RefreshPeriod", 1.0},
                                   });
 }

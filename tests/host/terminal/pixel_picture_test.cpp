@@ -1,7 +1,7 @@
 // True-pixel pictures: the size and place of the picture, the frame scaled
-// to it, and the images as a terminal decodes them (a sixel decoder, and the
-// kitty protocol's chunks, base64 and zlib undone) showing the same pixels.
-#include "host/terminal/kitty_encoder.h"
+// to it, the sixel image as a terminal decodes it showing the same pixels,
+// and the base64 of kitty images.
+#include "host/terminal/kitty_commands.h"
 #include "host/terminal/pixel_picture.h"
 #include "host/terminal/sixel_encoder.h"
 #include "host/terminal/sixel_model.h"
@@ -9,9 +9,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
-#include <map>
 #include <random>
-#include <zlib.h>
 
 namespace {
 
@@ -154,84 +152,11 @@ TEST(PixelPicture, Base64AsTheStandardHasIt) {
     EXPECT_EQ(out, "TWE=");
 }
 
-TEST(PixelPicture, KittyImageFollowsTheProtocolAndHoldsTheFramesPixels) {
-    const pc::Frame f = test_frame(640, 480, 4);
-    host::KittyEncoder encoder;
-    std::string out;
-    encoder.encode_image(f.pixels, 640, 480, f.palette, out);
-
-    // Chunks: "ESC _ G keys ; payload ESC \", all but the last with m=1.
-    std::string payload;
-    std::map<std::string, std::string> first_keys;
-    std::size_t at = 0;
-    int chunks = 0;
-    bool ended = false;
-    while (at < out.size()) {
-        ASSERT_FALSE(ended) << "bytes after the last chunk";
-        ASSERT_EQ(out.compare(at, 3, "\x1b_G"), 0) << "at " << at;
-        const std::size_t end = out.find("\x1b\\", at);
-        ASSERT_NE(end, std::string::npos);
-        const std::string command = out.substr(at + 3, end - at - 3);
-        const std::size_t semicolon = command.find(';');
-        ASSERT_NE(semicolon, std::string::npos);
-        std::map<std::string, std::string> keys;
-        std::string control = command.substr(0, semicolon) + ',';
-        for (std::size_t k = 0; k < control.size();) {
-            const std::size_t comma = control.find(',', k);
-            const std::string pair = control.substr(k, comma - k);
-            keys[pair.substr(0, pair.find('='))] = pair.substr(pair.find('=') + 1);
-            k = comma + 1;
-        }
-        const std::string data = command.substr(semicolon + 1);
-        ASSERT_LE(data.size(), host::KITTY_CHUNK);
-        ASSERT_EQ(data.size() % 4, 0u);
-        if (chunks == 0) {
-            first_keys = keys;
-        } else {
-            // Later chunks carry only m (and q, so that none is answered).
-            for (const auto& [key, value] : keys) ASSERT_TRUE(key == "m" || key == "q") << key;
-            ASSERT_EQ(keys["q"], "2");
-        }
-        ASSERT_TRUE(keys["m"] == "0" || keys["m"] == "1");
-        ended = keys["m"] == "0";
-        if (!ended) {
-            ASSERT_EQ(data.size(), host::KITTY_CHUNK);
-        }
-        payload += data;
-        at = end + 2;
-        ++chunks;
-    }
-    ASSERT_TRUE(ended);
-    EXPECT_GT(chunks, 1);
-    EXPECT_EQ(first_keys["a"], "T");
-    EXPECT_EQ(first_keys["f"], "24");
-    EXPECT_EQ(first_keys["o"], "z");
-    EXPECT_EQ(first_keys["s"], "640");
-    EXPECT_EQ(first_keys["v"], "480");
-    EXPECT_EQ(first_keys["q"], "2"); // no answers on the keyboard
-    EXPECT_EQ(first_keys["C"], "1"); // the cursor stays
-    EXPECT_EQ(first_keys["i"], "1");
-    EXPECT_EQ(first_keys["p"], "1");
-
-    const std::vector<std::uint8_t> compressed = base64_decode(payload);
-    std::vector<std::uint8_t> rgb(640 * 480 * 3);
-    uLongf size = static_cast<uLongf>(rgb.size());
-    ASSERT_EQ(uncompress(rgb.data(), &size, compressed.data(), compressed.size()), Z_OK);
-    ASSERT_EQ(size, rgb.size());
-    for (std::size_t i = 0; i < f.pixels.size(); ++i) {
-        const pc::Rgb c = f.palette[f.pixels[i]];
-        ASSERT_TRUE(rgb[3 * i] == c.r && rgb[3 * i + 1] == c.g && rgb[3 * i + 2] == c.b) << i;
-    }
-}
-
 TEST(PixelPicture, AnImageIsSentOnlyWhenTheFrameOrTheLayoutChanged) {
     const CellPixels cell{8, 16};
     host::SixelEncoder sixel(cell);
-    host::KittyEncoder kitty(cell);
-    for (host::PixelEncoder* encoder :
-         {static_cast<host::PixelEncoder*>(&sixel), static_cast<host::PixelEncoder*>(&kitty)}) {
-        SCOPED_TRACE(encoder == &sixel ? "sixel" : "kitty");
-        host::PixelEncoder& screen = *encoder;
+    {
+        host::PixelEncoder& screen = sixel;
         pc::Frame f = test_frame(640, 480, 5);
         const TerminalSize size{100, 40};
         std::string out;
