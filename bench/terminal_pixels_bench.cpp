@@ -1,9 +1,11 @@
 // The terminal display's true-pixel pictures: frames of the demo (mode 10h,
 // seeded, panning) encoded as whole sixel images, by our encoder and, for
-// comparison, by libsixel (its fast and its size policy), and as kitty
-// images (zlib, base64), at the picture sizes of common terminals; and the
-// sixel updates a run sends, frame after frame. The scaling is included
-// everywhere. The limit is the emulated refresh: 70 frames a second, 14.3 ms.
+// comparison, by libsixel (its fast and its size policy), at the picture
+// sizes of common terminals; the sixel updates a run sends, frame after
+// frame; and a kitty update (the rectangles of the virtual screen that
+// changed, and the placement moved to the view) through a seeded run as the
+// terminal draws it. The scaling is included everywhere. The limit is the
+// emulated refresh: 70 frames a second, 14.3 ms.
 #include "host/terminal/kitty_encoder.h"
 #include "host/terminal/pixel_picture.h"
 #include "host/terminal/sixel_encoder.h"
@@ -15,6 +17,7 @@
 #include <sixel.h>
 
 #include <array>
+#include <memory>
 #include <stdexcept>
 #include <string>
 #include <vector>
@@ -122,15 +125,6 @@ void BM_LibsixelSize(benchmark::State& state) {
     libsixel_frames(state, SIXEL_ENCODEPOLICY_SIZE);
 }
 
-void BM_Kitty(benchmark::State& state) {
-    host::KittyEncoder kitty;
-    std::vector<std::uint8_t> scaled;
-    encode_frames(state, [&](const pc::Frame& frame, int width, int height, std::string& out) {
-        host::scale_frame(frame, width, height, scaled);
-        kitty.encode_image(scaled, width, height, frame.palette, out);
-    });
-}
-
 // What a run sends: every other frame (the terminal is drawn at 30 of the 70
 // frames a second), on a terminal of 120 × 40 cells of 10 × 20 pixels
 // (a picture of 1040 × 780), the changed rows of cells where the view stood
@@ -152,6 +146,59 @@ void BM_SixelUpdates(benchmark::State& state) {
         static_cast<double>(bytes) / static_cast<double>(state.iterations());
 }
 
+struct KittyUpdate {
+    pc::FrameInfo frame;
+    std::shared_ptr<const pc::VideoMemory> memory;
+};
+
+// The frames the terminal draws, 30 a second of emulated time, of a seeded
+// run of the default answers in mode 10h (the view following the first
+// slug), from frame 100 on.
+const std::vector<KittyUpdate>& kitty_updates() {
+    static const std::vector<KittyUpdate> updates = [] {
+        std::vector<KittyUpdate> kept;
+        test::DemoMachine demo(3);
+        std::uint64_t due = 0;
+        demo.display.on_present = [&](const pc::Frame& frame, const pc::VideoMemory& memory) {
+            if (frame.number < 100 || frame.ticks < due) return;
+            due = frame.ticks + pc::TICKS_PER_SECOND / 30;
+            kept.push_back({frame, std::make_shared<const pc::VideoMemory>(memory)});
+        };
+        demo.answer("", "", "", "", "", '\r', "2");
+        demo.run(1500);
+        return kept;
+    }();
+    return updates;
+}
+
+// One update each, on a terminal of 120 × 40 cells of 10 × 20 pixels; the
+// virtual screen sent whole at the start of each pass is not timed.
+void BM_KittyUpdate(benchmark::State& state) {
+    const auto& updates = kitty_updates();
+    std::unique_ptr<host::KittyEncoder> kitty;
+    const host::TerminalSize size{120, 40};
+    std::string out;
+    std::size_t i = 0;
+    std::size_t bytes = 0;
+    for (auto _ : state) {
+        if (i % updates.size() == 0) {
+            state.PauseTiming();
+            kitty = std::make_unique<host::KittyEncoder>(host::CellPixels{10, 20});
+            out.clear();
+            kitty->encode_from_memory(updates[0].frame, *updates[0].memory, size, out);
+            ++i;
+            state.ResumeTiming();
+        }
+        const KittyUpdate& update = updates[i++ % updates.size()];
+        out.clear();
+        kitty->encode_from_memory(update.frame, *update.memory, size, out);
+        bytes += out.size();
+        benchmark::DoNotOptimize(out.data());
+    }
+    state.counters["bytes_per_update"] =
+        static_cast<double>(bytes) / static_cast<double>(state.iterations());
+}
+
 // The emulated refresh, as a benchmark of its own to set figures beside.
 void BM_RefreshPeriod(benchmark::State& state) {
     for (auto _ : state) state.SetIterationTime(1.0 / 70.0);
@@ -165,18 +212,19 @@ void BM_RefreshPeriod(benchmark::State& state) {
 BENCHMARK(BM_Sixel)->PICTURE_SIZES->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_LibsixelFast)->PICTURE_SIZES->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_LibsixelSize)->PICTURE_SIZES->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_Kitty)->PICTURE_SIZES->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_SixelUpdates)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_KittyUpdate)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_RefreshPeriod)->UseManualTime()->Iterations(10)->Unit(benchmark::kMillisecond);
 
 int main(int argc, char** argv) {
     // Named as Google Benchmark reports it.
     const std::string refresh = "BM_RefreshPeriod/iterations:10/manual_time";
     std::vector<bench::Ratio> ratios;
-    for (const char* encoder : {"BM_Sixel", "BM_LibsixelFast", "BM_LibsixelSize", "BM_Kitty"})
+    for (const char* encoder : {"BM_Sixel", "BM_LibsixelFast", "BM_LibsixelSize"})
         for (const char* width : {"640", "800", "1040", "1280", "1920"})
             ratios.push_back({std::string(encoder) + '/' + width, refresh, 1.0});
     ratios.push_back({"BM_SixelUpdates", refresh, 1.0});
+    ratios.push_back({"BM_KittyUpdate", refresh, 1.0});
     // Ours against libsixel's fast policy, the one the display used before:
     // at most half its time.
     for (const char* width : {"640", "800", "1040", "1280", "1920"})

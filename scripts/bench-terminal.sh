@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # The terminal display's cost, in one run of this script: bytes per second
 # the terminal receives and CPU seconds per second the program uses, for
-# half blocks and sixel at two terminal sizes. Each case runs the seeded demo
+# half blocks, sixel and kitty at two terminal sizes. Each case runs the seeded demo
 # (default answers, mode 10h) in a tmux pane of that size; the pane's output
 # is counted with pipe-pane and the program's CPU time read from /proc over
 # the same ten seconds. Usage: scripts/bench-terminal.sh [build-dir]
@@ -16,8 +16,8 @@ ticks=$(getconf CLK_TCK)
 cpu_ticks() { awk '{print $14 + $15}' "/proc/$1/stat"; }
 
 printf '| terminal | drawn as | bytes per second | CPU per second |\n|---|---|---|---|\n'
-for size in 120x40 240x67; do
-  for graphics in blocks sixel; do
+for size in ${SIZES:-120x40 240x67}; do
+  for graphics in ${GRAPHICS:-blocks sixel kitty}; do
     socket="vgapan-bench-$$-$size-$graphics"
     columns=${size%x*}; rows=${size#*x}
     out="$work/$size-$graphics.out"; : > "$out"

@@ -8,6 +8,7 @@
 #include "host/terminal/layout.h"
 #include "host/terminal/pixel_picture.h"
 #include "pc/frame.h"
+#include "pc/video_memory.h"
 
 #include <memory>
 #include <string>
@@ -15,9 +16,18 @@
 
 namespace host {
 
+// What an encoder draws a frame from: its pixels, scanned out for it, or the
+// video memory they were scanned out of.
+enum class FrameSource { Pixels, Memory };
+
 class FrameEncoder {
 public:
     virtual ~FrameEncoder() = default;
+
+    // Asked on the program's thread for each frame handed over, so that no
+    // pixels are scanned out for an encoder that does not use them: the
+    // answer depends on the frame alone.
+    virtual FrameSource source(const pc::FrameInfo&) const { return FrameSource::Pixels; }
 
     // The terminal no longer shows what was sent (a mode set, a resize, a
     // write cut off half way): the next frame clears and draws all.
@@ -25,6 +35,10 @@ public:
     // Appends the update for `frame` on a terminal of `size`; nothing when
     // the terminal shows it already.
     virtual void encode(const pc::Frame& frame, const TerminalSize& size, std::string& out) = 0;
+    // The same for a frame whose source() is Memory: what the registers made
+    // of it and video memory at its retrace.
+    virtual void encode_from_memory(const pc::FrameInfo&, const pc::VideoMemory&,
+                                    const TerminalSize&, std::string&) {}
     // Whether the last update that sent anything cleared and drew everything.
     virtual bool last_was_full() const = 0;
 

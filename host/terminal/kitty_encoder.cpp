@@ -1,67 +1,226 @@
 #include "host/terminal/kitty_encoder.h"
 
-#include <stdexcept>
+#include "host/terminal/synchronized_update.h"
+#include "pc/displayed_screen.h"
+#include "pc/planar_pixels.h"
+
+#include <algorithm>
 #include <zlib.h>
 
 namespace host {
+namespace {
 
-void append_base64(std::string& out, const std::uint8_t* data, std::size_t size) {
-    static constexpr char DIGITS[] =
-        "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
-    std::size_t i = 0;
-    for (; i + 3 <= size; i += 3) {
-        const std::uint32_t v = static_cast<std::uint32_t>(data[i]) << 16 |
-                                static_cast<std::uint32_t>(data[i + 1]) << 8 | data[i + 2];
-        out += DIGITS[v >> 18];
-        out += DIGITS[(v >> 12) & 63];
-        out += DIGITS[(v >> 6) & 63];
-        out += DIGITS[v & 63];
+// Whole pictures (the virtual screen once a mode, a frame's own where the
+// view allows no other way) are mostly runs of the background: zlib's run
+// lengths take them in a quarter of the bytes of its fastest level (2.2 KB
+// for the demo's 960 × 546). The changes are small rectangles whose colours
+// repeat three bytes apart: measured on the seeded demo, level 8 packs them
+// within 1 % of level 9 in 60 % of its time, and in 6 % fewer bytes than
+// level 6.
+constexpr Compression WHOLE{Z_BEST_SPEED, Z_RLE};
+constexpr Compression CHANGE{8, Z_DEFAULT_STRATEGY};
+
+void append_number(std::string& out, const char* key, int value) {
+    out += key;
+    out += std::to_string(value);
+}
+
+} // namespace
+
+KittyEncoder::KittyEncoder(const CellPixels& reported_cell, const ChangeGathering& gathering)
+    : reported_cell_(reported_cell), gathering_(gathering), whole_writer_(WHOLE),
+      change_writer_(CHANGE) {}
+
+FrameSource KittyEncoder::source(const pc::FrameInfo& frame) const {
+    return view_in_virtual_screen(frame) ? FrameSource::Memory : FrameSource::Pixels;
+}
+
+void KittyEncoder::invalidate() {
+    valid_ = false;
+    screen_sent_ = false;
+    shown_ = Shown::Nothing;
+}
+
+bool KittyEncoder::take_layout(const TerminalSize& size) {
+    const PictureCells cells = picture_cells(size, cell_pixels(size, reported_cell_));
+    if (valid_ && cells == cells_) return false;
+    // The clear that follows takes the terminal's images with it.
+    cells_ = cells;
+    valid_ = true;
+    screen_sent_ = false;
+    shown_ = Shown::Nothing;
+    return true;
+}
+
+void KittyEncoder::encode_from_memory(const pc::FrameInfo& frame, const pc::VideoMemory& memory,
+                                      const TerminalSize& size, std::string& out) {
+    const auto view = view_in_virtual_screen(frame);
+    if (!view) return; // handed over only where there is one
+    const bool clear = take_layout(size);
+    std::string body;
+    const bool whole = !screen_sent_ || frame.palette != sent_palette_ ||
+                       frame.bytes_per_line != sent_bytes_per_line_;
+    if (whole)
+        send_screen(frame, memory, *view, body);
+    else
+        send_changes(frame, memory, *view, body);
+    finish(clear, whole, body, out);
+}
+
+// The placements go at the cursor: the picture's top left cell.
+void KittyEncoder::to_picture(std::string& body) const {
+    body += "\x1b[" + std::to_string(cells_.top + 1) + ';' + std::to_string(cells_.left + 1) + 'H';
+}
+
+// The frame's own picture, where one is over the virtual screen's, goes
+// for good: the next one the view needs is sent whole anyway.
+void KittyEncoder::remove_frame_image(std::string& body) {
+    if (shown_ != Shown::Frame) return;
+    std::string keys = "a=d,d=I";
+    append_number(keys, ",i=", KITTY_FRAME_IMAGE);
+    append_kitty_command(body, keys);
+}
+
+void KittyEncoder::send_screen(const pc::FrameInfo& frame, const pc::VideoMemory& memory,
+                               const ImageRect& view, std::string& body) {
+    const int line_cells = frame.bytes_per_line;
+    const pc::VirtualScreen screen = pc::virtual_screen_at(line_cells);
+    rgb_of(memory, line_cells, {0, 0, screen.width, screen.height}, frame.palette);
+    // Retransmitted with the same id, the image replaces the one before
+    // and its placement.
+    std::string keys = "a=T,f=24,o=z";
+    append_number(keys, ",i=", KITTY_SCREEN_IMAGE);
+    append_number(keys, ",s=", screen.width);
+    append_number(keys, ",v=", screen.height);
+    keys += ',';
+    keys += placement_keys(view);
+    remove_frame_image(body);
+    to_picture(body);
+    whole_writer_.append(body, keys, rgb_.data(), rgb_.size());
+
+    if (!sent_) sent_ = std::make_unique<pc::VideoMemory>();
+    *sent_ = memory;
+    sent_palette_ = frame.palette;
+    sent_bytes_per_line_ = line_cells;
+    screen_sent_ = true;
+    placed_view_ = view;
+    shown_ = Shown::Screen;
+}
+
+void KittyEncoder::send_changes(const pc::FrameInfo& frame, const pc::VideoMemory& memory,
+                                const ImageRect& view, std::string& body) {
+    const int line_cells = frame.bytes_per_line;
+    // Only what the view shows: a change elsewhere waits until the view
+    // comes to it, by when it may have been undone (a slug that passed).
+    const int first_cell = view.x / 8;
+    const CellRect area{first_cell, view.y, (view.x + view.width + 7) / 8 - first_cell,
+                        view.height};
+    for (const CellRect& rect : changed_rects(memory, *sent_, line_cells, area, gathering_)) {
+        const PixelMargins margins = unchanged_margins(memory, *sent_, line_cells, rect);
+        const ImageRect pixels{rect.cell * 8 + margins.left, rect.line,
+                               rect.cells * 8 - margins.left - margins.right, rect.lines};
+        rgb_of(memory, line_cells, pixels, frame.palette);
+        // An edit of the root frame, its pixels put in place of those there.
+        std::string keys = "a=f,r=1,X=1,f=24,o=z";
+        append_number(keys, ",i=", KITTY_SCREEN_IMAGE);
+        append_number(keys, ",x=", pixels.x);
+        append_number(keys, ",y=", pixels.y);
+        append_number(keys, ",s=", pixels.width);
+        append_number(keys, ",v=", pixels.height);
+        change_writer_.append(body, keys, rgb_.data(), rgb_.size());
+        for (int line = rect.line; line < rect.line + rect.lines; ++line) {
+            const auto at = static_cast<std::size_t>(line * line_cells + rect.cell);
+            std::copy_n(memory.cells.begin() + static_cast<std::ptrdiff_t>(at), rect.cells,
+                        sent_->cells.begin() + static_cast<std::ptrdiff_t>(at));
+        }
     }
-    if (i < size) {
-        const bool two = i + 1 < size;
-        const std::uint32_t v = static_cast<std::uint32_t>(data[i]) << 16 |
-                                (two ? static_cast<std::uint32_t>(data[i + 1]) << 8 : 0u);
-        out += DIGITS[v >> 18];
-        out += DIGITS[(v >> 12) & 63];
-        out += two ? DIGITS[(v >> 6) & 63] : '=';
-        out += '=';
+    remove_frame_image(body);
+    if (shown_ != Shown::Screen || view != placed_view_) {
+        // The same placement id: the placement moves.
+        std::string keys = "a=p";
+        append_number(keys, ",i=", KITTY_SCREEN_IMAGE);
+        keys += ',';
+        keys += placement_keys(view);
+        to_picture(body);
+        append_kitty_command(body, keys);
+        placed_view_ = view;
+        shown_ = Shown::Screen;
     }
 }
 
-void KittyEncoder::encode_image(const std::vector<std::uint8_t>& pixels, int width, int height,
-                                const pc::Palette16& palette, std::string& out) {
-    const std::size_t count = static_cast<std::size_t>(width) * static_cast<std::size_t>(height);
+// The view's rectangle of the image, scaled by the terminal to the
+// picture's cells, the cursor left where it is.
+std::string KittyEncoder::placement_keys(const ImageRect& view) const {
+    std::string keys;
+    append_number(keys, "p=", KITTY_PLACEMENT);
+    append_number(keys, ",x=", view.x);
+    append_number(keys, ",y=", view.y);
+    append_number(keys, ",w=", view.width);
+    append_number(keys, ",h=", view.height);
+    append_number(keys, ",c=", cells_.columns);
+    append_number(keys, ",r=", cells_.rows);
+    keys += ",C=1";
+    return keys;
+}
+
+void KittyEncoder::encode(const pc::Frame& frame, const TerminalSize& size, std::string& out) {
+    const bool clear = take_layout(size);
+    if (!clear && shown_ == Shown::Frame && frame.width == frame_width_ &&
+        frame.pixels == frame_pixels_ && frame.palette == frame_palette_)
+        return;
+    const std::size_t count = frame.pixels.size();
     rgb_.resize(count * 3);
     for (std::size_t i = 0; i < count; ++i) {
-        const pc::Rgb c = palette[pixels[i] & 15u];
+        const pc::Rgb c = frame.palette[frame.pixels[i] & 15u];
         rgb_[3 * i] = c.r;
         rgb_[3 * i + 1] = c.g;
         rgb_[3 * i + 2] = c.b;
     }
-    uLongf size = compressBound(static_cast<uLong>(rgb_.size()));
-    compressed_.resize(size);
-    // The fastest level: the pictures are runs of a few colours, which any
-    // level packs well.
-    if (compress2(compressed_.data(), &size, rgb_.data(), static_cast<uLong>(rgb_.size()),
-                  Z_BEST_SPEED) != Z_OK)
-        throw std::runtime_error("zlib could not compress a frame");
-    std::string payload;
-    payload.reserve((size + 2) / 3 * 4);
-    append_base64(payload, compressed_.data(), size);
+    // Over the virtual screen's placement, which stays for the frames after.
+    std::string keys = "a=T,f=24,o=z,z=1";
+    append_number(keys, ",i=", KITTY_FRAME_IMAGE);
+    append_number(keys, ",s=", frame.width);
+    append_number(keys, ",v=", frame.height);
+    append_number(keys, ",p=", KITTY_PLACEMENT);
+    append_number(keys, ",c=", cells_.columns);
+    append_number(keys, ",r=", cells_.rows);
+    keys += ",C=1";
+    std::string body;
+    to_picture(body);
+    whole_writer_.append(body, keys, rgb_.data(), rgb_.size());
+    frame_pixels_ = frame.pixels;
+    frame_palette_ = frame.palette;
+    frame_width_ = frame.width;
+    shown_ = Shown::Frame;
+    finish(clear, true, body, out);
+}
 
-    for (std::size_t at = 0; at < payload.size() || at == 0; at += KITTY_CHUNK) {
-        const bool last = at + KITTY_CHUNK >= payload.size();
-        out += "\x1b_G";
-        if (at == 0) {
-            out += "a=T,f=24,o=z,q=2,C=1,i=" + std::to_string(KITTY_IMAGE_ID) +
-                   ",p=" + std::to_string(KITTY_IMAGE_ID) + ",s=" + std::to_string(width) +
-                   ",v=" + std::to_string(height) + ',';
+void KittyEncoder::finish(bool clear, bool full, const std::string& body, std::string& out) {
+    if (body.empty()) return;
+    out += BEGIN_SYNCHRONIZED_UPDATE;
+    // Cleared in the default colours: outside the picture the terminal keeps
+    // its own background.
+    if (clear) out += "\x1b[0m\x1b[2J";
+    out += body;
+    out += END_SYNCHRONIZED_UPDATE;
+    last_was_full_ = full;
+}
+
+void KittyEncoder::rgb_of(const pc::VideoMemory& memory, int bytes_per_line, const ImageRect& rect,
+                          const pc::Palette16& palette) {
+    const auto width = static_cast<std::size_t>(rect.width);
+    indices_.resize(width);
+    rgb_.resize(width * 3 * static_cast<std::size_t>(rect.height));
+    std::uint8_t* to = rgb_.data();
+    for (int line = rect.y; line < rect.y + rect.height; ++line) {
+        pc::planar_to_indices(memory.cells.data() + line * bytes_per_line, rect.x, rect.width,
+                              indices_.data());
+        for (const std::uint8_t index : indices_) {
+            const pc::Rgb c = palette[index & 15u];
+            *to++ = c.r;
+            *to++ = c.g;
+            *to++ = c.b;
         }
-        out += last ? "m=0" : "m=1";
-        // Every chunk, so that no terminal answers any of them on the keyboard.
-        out += at == 0 ? ";" : ",q=2;";
-        out.append(payload, at, KITTY_CHUNK);
-        out += "\x1b\\";
     }
 }
 

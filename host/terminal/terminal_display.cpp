@@ -121,10 +121,21 @@ void TerminalDisplay::present(const pc::PresentedFrame& frame) {
     // scanned out.
     if (!active_.load(std::memory_order_relaxed)) return;
     if (steady_now_ns() < next_due_ns_.load(std::memory_order_relaxed)) return;
-    const pc::Frame& pixels = frame.frame();
+    const pc::FrameInfo& info = frame.info();
+    // Kitty images pan on the terminal's side: video memory is all they
+    // need while the view is a rectangle of it.
+    const bool from_memory = encoder_->source(info) == FrameSource::Memory;
+    const pc::Frame* pixels = from_memory ? nullptr : &frame.frame();
     {
         std::lock_guard lock(mutex_);
-        pending_ = pixels;
+        pending_.from_memory = from_memory;
+        if (from_memory) {
+            static_cast<pc::FrameInfo&>(pending_.frame) = info;
+            if (!pending_.memory) pending_.memory = std::make_unique<pc::VideoMemory>();
+            *pending_.memory = frame.memory();
+        } else {
+            pending_.frame = *pixels;
+        }
         has_pending_ = true;
     }
     wake_.notify_one();
@@ -156,7 +167,7 @@ void TerminalDisplay::draw_loop() {
     }
 }
 
-void TerminalDisplay::draw(const pc::Frame& frame, bool relayout) {
+void TerminalDisplay::draw(const HandedFrame& frame, bool relayout) {
     out_.clear();
     if (relayout || !has_size_) {
         size_ = screen_.size();
@@ -164,7 +175,10 @@ void TerminalDisplay::draw(const pc::Frame& frame, bool relayout) {
     }
     // After a resize the terminal may have moved or dropped what it showed.
     if (relayout) encoder_->invalidate();
-    encoder_->encode(frame, size_, out_);
+    if (frame.from_memory)
+        encoder_->encode_from_memory(frame.frame, *frame.memory, size_, out_);
+    else
+        encoder_->encode(frame.frame, size_, out_);
     finish_draw(encoder_->last_was_full());
 }
 

@@ -96,7 +96,16 @@ private:
     void choose_graphics();
     void stop_drawing();
     void draw_loop();
-    void draw(const pc::Frame& frame, bool relayout);
+    // A frame as handed to the drawing thread: what the registers made of
+    // it, and its pixels or a copy of video memory, whichever the encoder
+    // draws from.
+    struct HandedFrame {
+        pc::Frame frame; // the pixels only where not from_memory
+        std::unique_ptr<pc::VideoMemory> memory;
+        bool from_memory = false;
+    };
+
+    void draw(const HandedFrame& frame, bool relayout);
     // Sends what draw() put in out_ and counts it.
     void finish_draw(bool full);
 
@@ -116,14 +125,14 @@ private:
     // Handed over from the program's thread to the drawing thread.
     std::mutex mutex_;
     std::condition_variable wake_;
-    pc::Frame pending_;
+    HandedFrame pending_;
     bool has_pending_ = false;
     bool stop_ = false;
     std::atomic<std::int64_t> next_due_ns_{0};
     std::thread drawer_;
 
     // The drawing thread's own.
-    pc::Frame current_;
+    HandedFrame current_;
     bool has_current_ = false;
     TerminalSize size_;
     bool has_size_ = false;

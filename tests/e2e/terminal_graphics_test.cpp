@@ -6,11 +6,15 @@
 // step rate 0, so that the picture stands still while it is captured.
 #include "e2e/process_fixture.h"
 #include "e2e/xvfb_fixture.h"
+#include "host/terminal/kitty_encoder.h"
+#include "host/terminal/kitty_model.h"
 #include "support/png_reader.h"
 #include "support/temp_dir.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <array>
 #include <chrono>
 #include <csignal>
 #include <cstdlib>
@@ -44,6 +48,9 @@ struct TerminalCase {
     // Pixels round the window's edge that the terminal draws itself (xterm's
     // one-pixel frame): never part of the picture.
     int window_edge;
+    // The terminal scales the picture to whole cells (kitty): 4:3 within
+    // half a cell, not to the pixel.
+    bool whole_cells = false;
 };
 
 void PrintTo(const TerminalCase& c, std::ostream* os) {
@@ -68,7 +75,7 @@ std::vector<TerminalCase> terminal_cases() {
     return {
         {"XtermSixelMode10h", "xterm", xterm, "2", 1},
         {"XtermSixelMode0Dh", "xterm", xterm, "1", 1},
-        {"KittyGraphicsMode10h", "kitty", kitty, "2", 0},
+        {"KittyGraphicsMode10h", "kitty", kitty, "2", 0, true},
     };
 }
 
@@ -90,15 +97,17 @@ protected:
 e2e::Xvfb* TerminalGraphics::server_ = nullptr;
 
 // The terminal, running a wrapper that keeps the terminal settings before
-// and after the run and its exit code, then waits.
+// and after `command` and its exit code, then waits. The command may name
+// files of the window's directory with the place holder DIR/.
 class TerminalWindow {
 public:
-    TerminalWindow(const std::string& display, const TerminalCase& terminal) : display_(display) {
+    TerminalWindow(const std::string& display, const TerminalCase& terminal, std::string command)
+        : display_(display) {
+        for (std::size_t at; (at = command.find("DIR/")) != std::string::npos;)
+            command.replace(at, 4, quoted(dir_.file("")));
         std::ofstream(dir_.file("run.sh"))
             << "stty -g > " << quoted(dir_.file("before")) << "\n"
-            << "env -u DISPLAY -u WAYLAND_DISPLAY -u COLORTERM " << quoted(VGAPAN_BINARY)
-            << " --display=terminal --terminal-graphics=auto --seed=3 --screenshot="
-            << quoted(dir_.file("shot.png")) << "\n"
+            << command << "\n"
             << "echo $? > " << quoted(dir_.file("rc.tmp")) << "\n"
             << "stty -g > " << quoted(dir_.file("after")) << "\n"
             << "mv " << quoted(dir_.file("rc.tmp")) << " " << quoted(dir_.file("rc")) << "\n"
@@ -183,9 +192,56 @@ Box picture_box(const e2e::WindowImage& image, int edge) {
     return box;
 }
 
+// The picture, once two looks a while apart agree and it is larger than any
+// text could be; nothing if none came within 30 s.
+std::optional<e2e::WindowImage> steady_picture(TerminalWindow& window, int edge, Box& box) {
+    const auto deadline = std::chrono::steady_clock::now() + 30s;
+    for (std::optional<e2e::WindowImage> last; std::chrono::steady_clock::now() < deadline;) {
+        std::this_thread::sleep_for(500ms);
+        auto now = window.capture();
+        if (!now) return std::nullopt;
+        const Box b = picture_box(*now, edge);
+        if (last && b.width() > now->width / 2 && b.height() > now->height / 2 &&
+            last->rgb == now->rgb) {
+            box = b;
+            return now;
+        }
+        last = std::move(now);
+    }
+    return std::nullopt;
+}
+
+// The share of the box's pixels that are not the source's pixel under
+// their centre (`want(x, y)` of a source `width` × `height`), within 3 of
+// each component (sixel colours are whole percents); the source pixels
+// seen right go to `seen` as `key(x, y)`.
+template <typename Want, typename Key>
+double share_wrong(const e2e::WindowImage& shown, const Box& box, int width, int height, Want want,
+                   Key key, std::set<int>& seen) {
+    std::size_t wrong = 0;
+    for (int y = 0; y < box.height(); ++y) {
+        for (int x = 0; x < box.width(); ++x) {
+            const int fx = static_cast<int>((2LL * x + 1) * width / (2LL * box.width()));
+            const int fy = static_cast<int>((2LL * y + 1) * height / (2LL * box.height()));
+            const auto expected = want(fx, fy);
+            const unsigned char* got = shown.at(box.left + x, box.top + y);
+            const bool same = std::abs(got[0] - expected[0]) <= 3 &&
+                              std::abs(got[1] - expected[1]) <= 3 &&
+                              std::abs(got[2] - expected[2]) <= 3;
+            if (same) seen.insert(key(fx, fy));
+            wrong += !same;
+        }
+    }
+    return static_cast<double>(wrong) / (static_cast<double>(box.width()) * box.height());
+}
+
 TEST_P(TerminalGraphics, ThePictureIsTheFrameScaledAndTheTerminalComesBack) {
     const TerminalCase& terminal = GetParam();
-    TerminalWindow window(server_->name(), terminal);
+    TerminalWindow window(server_->name(), terminal,
+                          "env -u DISPLAY -u WAYLAND_DISPLAY -u COLORTERM " +
+                              quoted(VGAPAN_BINARY) +
+                              " --display=terminal --terminal-graphics=auto --seed=3"
+                              " --screenshot=DIR/shot.png");
     if (window.find().empty()) GTEST_SKIP() << terminal.program << " does not run under Xvfb here";
     const auto before = window.capture();
     ASSERT_TRUE(before);
@@ -193,24 +249,8 @@ TEST_P(TerminalGraphics, ThePictureIsTheFrameScaledAndTheTerminalComesBack) {
     // Step rate 0, the defaults, the mode.
     window.type(std::string("0\r\r\r\r\r\r") + terminal.mode_answer + "\r");
 
-    // The picture, once two looks a while apart agree.
-    std::optional<e2e::WindowImage> shown;
     Box box;
-    const auto deadline = std::chrono::steady_clock::now() + 30s;
-    for (std::optional<e2e::WindowImage> last; std::chrono::steady_clock::now() < deadline;) {
-        std::this_thread::sleep_for(500ms);
-        auto now = window.capture();
-        ASSERT_TRUE(now);
-        const Box b = picture_box(*now, terminal.window_edge);
-        // Larger than any text could be: the picture is up.
-        if (last && b.width() > now->width / 2 && b.height() > now->height / 2 &&
-            last->rgb == now->rgb) {
-            shown = std::move(now);
-            box = b;
-            break;
-        }
-        last = std::move(now);
-    }
+    const std::optional<e2e::WindowImage> shown = steady_picture(window, terminal.window_edge, box);
     ASSERT_TRUE(shown) << "no steady picture in the " << terminal.program << " window";
 
     window.type("x"); // any key ends the demo
@@ -222,33 +262,23 @@ TEST_P(TerminalGraphics, ThePictureIsTheFrameScaledAndTheTerminalComesBack) {
 
     const auto frame = test_png::read_file(window.dir().file("shot.png"));
     ASSERT_TRUE(frame);
-    // 4:3 to the pixel, as large as the window allows (within a cell of it).
-    EXPECT_LE(std::abs(box.width() * 3 - box.height() * 4), 4)
+    // 4:3 to the pixel, as large as the window allows (within a cell of it);
+    // in whole cells of a window 40 rows tall, within half a cell.
+    const int slack = terminal.whole_cells ? 4 * (shown->height / 40) / 2 : 4;
+    EXPECT_LE(std::abs(box.width() * 3 - box.height() * 4), slack)
         << box.width() << 'x' << box.height();
     EXPECT_GT(box.width(), shown->width * 3 / 4);
 
     // Every pixel is the frame's under it, as the display scales: the pixel
     // under each picture pixel's centre.
-    std::size_t wrong = 0;
     std::set<int> colours_seen;
-    for (int y = 0; y < box.height(); ++y) {
-        for (int x = 0; x < box.width(); ++x) {
-            const int fx = static_cast<int>((2LL * x + 1) * frame->width / (2LL * box.width()));
-            const int fy = static_cast<int>((2LL * y + 1) * frame->height / (2LL * box.height()));
-            const unsigned char index =
-                frame->pixels[static_cast<std::size_t>(fy) * frame->width + fx];
-            const auto& want = frame->palette[index];
-            const unsigned char* got = shown->at(box.left + x, box.top + y);
-            // Sixel colours are whole percents.
-            const bool same = std::abs(got[0] - want[0]) <= 3 && std::abs(got[1] - want[1]) <= 3 &&
-                              std::abs(got[2] - want[2]) <= 3;
-            if (same) colours_seen.insert(index);
-            wrong += !same;
-        }
-    }
-    const double share_wrong =
-        static_cast<double>(wrong) / (static_cast<double>(box.width()) * box.height());
-    EXPECT_LT(share_wrong, 0.001) << wrong << " of " << box.width() << 'x' << box.height();
+    const auto index_at = [&](int x, int y) {
+        return frame->pixels[static_cast<std::size_t>(y) * frame->width + x];
+    };
+    const double wrong = share_wrong(
+        *shown, box, frame->width, frame->height,
+        [&](int x, int y) { return frame->palette[index_at(x, y)]; }, index_at, colours_seen);
+    EXPECT_LT(wrong, 0.001) << box.width() << 'x' << box.height();
     // The border, the diagonals and the slugs: several colours, each where it belongs.
     EXPECT_GE(colours_seen.size(), 4u);
 
@@ -268,5 +298,96 @@ TEST_P(TerminalGraphics, ThePictureIsTheFrameScaledAndTheTerminalComesBack) {
 
 INSTANTIATE_TEST_SUITE_P(Terminals, TerminalGraphics, ::testing::ValuesIn(terminal_cases()),
                          [](const auto& test) { return std::string(test.param.name); });
+
+// kitty itself against the test's model of its image store: the stream a
+// panning run sends (the virtual screen once, then edits where slugs crawl
+// and the placement moved after the view), replayed in kitty, shows what
+// the model says it shows, cell for cell and pixel for pixel.
+class KittyStream : public ::testing::Test {
+protected:
+    static void SetUpTestSuite() { server_ = new e2e::Xvfb(); }
+    static void TearDownTestSuite() {
+        delete server_;
+        server_ = nullptr;
+    }
+    void SetUp() override {
+        if (!server_->running()) GTEST_SKIP() << "no Xvfb";
+        if (std::system("command -v kitty >/dev/null") != 0) GTEST_SKIP() << "no kitty";
+    }
+    static e2e::Xvfb* server_;
+};
+e2e::Xvfb* KittyStream::server_ = nullptr;
+
+TEST_F(KittyStream, EditsAndPlacementsShowWhatTheModelOfTheImageStoreSays) {
+    // Drawn into a pipe on a terminal of kitty's window's cells: the
+    // default answers in mode 10h, the view following the first slug.
+    constexpr int COLUMNS = 100;
+    constexpr int ROWS = 40;
+    const e2e::Finished run =
+        e2e::run({"env", "COLUMNS=" + std::to_string(COLUMNS), "LINES=" + std::to_string(ROWS),
+                  VGAPAN_BINARY, "--display=terminal", "--terminal-graphics=kitty", "--seed=3",
+                  "--frames=300"},
+                 "\n\n\n\n\n\n2\n", 60s);
+    ASSERT_EQ(run.exit_code, 0) << run.err;
+    // Up to the end, where the images are deleted.
+    const std::size_t end = run.out.rfind(host::KITTY_DELETE);
+    ASSERT_NE(end, std::string::npos);
+    const std::string stream = run.out.substr(0, end);
+    const std::size_t first_update = stream.find("\x1b[?2026h");
+    ASSERT_NE(first_update, std::string::npos);
+
+    test_terminal::KittyTerminal model;
+    model.feed(std::string_view(stream).substr(first_update));
+    ASSERT_TRUE(model.problems.empty()) << model.problems.front();
+    const auto count = [&](std::string_view what) {
+        std::size_t n = 0;
+        for (std::size_t at = 0; (at = stream.find(what, at)) != std::string::npos; ++at) ++n;
+        return n;
+    };
+    // The image went once and the run panned and edited it.
+    EXPECT_EQ(count("\x1b_Ga=T,"), 1u);
+    EXPECT_GT(count("\x1b_Ga=p,"), 20u);
+    EXPECT_GT(count("\x1b_Ga=f,"), 20u);
+    const test_terminal::KittyPlacement* placed = model.top();
+    ASSERT_NE(placed, nullptr);
+    const auto picture = model.shown();
+    ASSERT_TRUE(picture);
+
+    const auto cases = terminal_cases();
+    const TerminalCase kitty = *std::find_if(cases.begin(), cases.end(), [](const auto& c) {
+        return std::string_view(c.program) == "kitty";
+    });
+    TerminalWindow window(server_->name(), kitty, "cat DIR/stream");
+    std::ofstream(window.dir().file("stream"), std::ios::binary) << stream;
+    if (window.find().empty()) GTEST_SKIP() << "kitty does not run under Xvfb here";
+    Box box;
+    const std::optional<e2e::WindowImage> shown = steady_picture(window, kitty.window_edge, box);
+    ASSERT_TRUE(shown) << "no steady picture in the kitty window";
+
+    // Where the placement's cells are, in the window's cells.
+    const int cell_width = shown->width / COLUMNS;
+    const int cell_height = shown->height / ROWS;
+    EXPECT_EQ(box.left, placed->column * cell_width);
+    EXPECT_EQ(box.top, placed->row * cell_height);
+    EXPECT_EQ(box.width(), placed->columns * cell_width);
+    EXPECT_EQ(box.height(), placed->rows * cell_height);
+    std::set<int> colours_seen;
+    const auto rgb_at = [&](int x, int y) {
+        return picture->pixels[static_cast<std::size_t>(y) * picture->width + x];
+    };
+    const double wrong = share_wrong(
+        *shown, box, picture->width, picture->height,
+        [&](int x, int y) {
+            const pc::Rgb c = rgb_at(x, y);
+            return std::array<int, 3>{c.r, c.g, c.b};
+        },
+        [&](int x, int y) {
+            const pc::Rgb c = rgb_at(x, y);
+            return c.r << 16 | c.g << 8 | c.b;
+        },
+        colours_seen);
+    EXPECT_LT(wrong, 0.001) << box.width() << 'x' << box.height();
+    EXPECT_GE(colours_seen.size(), 4u);
+}
 
 } // namespace

@@ -2,6 +2,7 @@
 // the graphics mode set and given back at text mode or when the display
 // goes away, frames drawn at most 30 times a second, the newest one shown.
 #include "host/posix/terminal_mode.h"
+#include "host/terminal/kitty_encoder.h"
 #include "host/terminal/screen_model.h"
 #include "host/terminal/stdout_output.h"
 #include "host/terminal/terminal_display.h"
@@ -228,6 +229,57 @@ TEST(TerminalDisplay, DrawsAtMostThirtyTimesASecondAndShowsTheNewestFrame) {
     EXPECT_EQ(screen.at(20, 7).bottom(),
               (test_terminal::Colour{test_terminal::Colour::Form::Rgb, 0}));
     display.release();
+}
+
+// A presented frame that counts the scan-outs asked of it.
+class CountingFrame final : public pc::PresentedFrame {
+public:
+    CountingFrame(const pc::Frame& frame, const pc::VideoMemory& memory)
+        : frame_(frame), memory_(memory) {}
+    const pc::FrameInfo& info() const override { return frame_; }
+    const pc::Frame& frame() const override {
+        ++scans;
+        return frame_;
+    }
+    const pc::VideoMemory& memory() const override { return memory_; }
+    mutable int scans = 0;
+
+private:
+    const pc::Frame& frame_;
+    const pc::VideoMemory& memory_;
+};
+
+TEST(TerminalDisplay, KittyImagesPanFromVideoMemoryAndScanOutOnlyWhereTheViewIsNoRectangle) {
+    const TerminalSizeFromEnvironment size;
+    PipeReader pipe;
+    host::TerminalDisplayConfig c = config_for(pipe.writer());
+    c.graphics = host::TerminalGraphics::Kitty;
+    host::TerminalDisplay display(c);
+    display.mode_changed(graphics_mode());
+    (void)pipe.take();
+
+    pc::Frame f = frame_of_colour(5);
+    f.bytes_per_line = 80;
+    f.line_compare = 1023;
+    const CountingFrame in_memory(f, memory);
+    display.present(in_memory);
+    ASSERT_TRUE(wait_for_draws(display, 1));
+    EXPECT_EQ(in_memory.scans, 0);
+    EXPECT_NE(pipe.take().find("\x1b_Ga=T,f=24,o=z,i=1,"), std::string::npos);
+
+    // Panned during the frame: its own pixels, over the virtual screen. It
+    // comes at the emulated refresh until a draw is due and takes it.
+    f.panning_uniform = false;
+    const CountingFrame scanned(f, memory);
+    for (int i = 0; i < 200 && display.statistics().frames_drawn < 2; ++i) {
+        display.present(scanned);
+        std::this_thread::sleep_for(14ms);
+    }
+    ASSERT_EQ(display.statistics().frames_drawn, 2u);
+    EXPECT_GE(scanned.scans, 1);
+    EXPECT_NE(pipe.take().find("\x1b_Ga=T,f=24,o=z,z=1,i=2,"), std::string::npos);
+    display.release();
+    EXPECT_NE(pipe.take().find(host::KITTY_DELETE), std::string::npos);
 }
 
 TEST(TerminalDisplay, ColoursFollowTheConfiguredDepth) {

@@ -1,16 +1,13 @@
 // True-pixel pictures: the size and place of the picture, the frame scaled
-// to it, and the kitty images as a terminal decodes them (the protocol's
-// chunks, base64 and zlib undone) showing the same pixels. Sixel pictures
-// have tests of their own (sixel_encoder_test.cpp).
-#include "host/terminal/kitty_encoder.h"
+// to it, and the base64 of kitty images. Sixel and kitty pictures have tests
+// of their own (sixel_encoder_test.cpp, kitty_encoder_test.cpp).
+#include "host/terminal/kitty_commands.h"
 #include "host/terminal/pixel_picture.h"
 
 #include <gtest/gtest.h>
 
 #include <cstdlib>
-#include <map>
 #include <random>
-#include <zlib.h>
 
 namespace {
 
@@ -124,119 +121,6 @@ TEST(PixelPicture, Base64AsTheStandardHasIt) {
     out.clear();
     host::append_base64(out, reinterpret_cast<const std::uint8_t*>("Ma"), 2);
     EXPECT_EQ(out, "TWE=");
-}
-
-TEST(PixelPicture, KittyImageFollowsTheProtocolAndHoldsTheFramesPixels) {
-    const pc::Frame f = test_frame(640, 480, 4);
-    host::KittyEncoder encoder;
-    std::string out;
-    encoder.encode_image(f.pixels, 640, 480, f.palette, out);
-
-    // Chunks: "ESC _ G keys ; payload ESC \", all but the last with m=1.
-    std::string payload;
-    std::map<std::string, std::string> first_keys;
-    std::size_t at = 0;
-    int chunks = 0;
-    bool ended = false;
-    while (at < out.size()) {
-        ASSERT_FALSE(ended) << "bytes after the last chunk";
-        ASSERT_EQ(out.compare(at, 3, "\x1b_G"), 0) << "at " << at;
-        const std::size_t end = out.find("\x1b\\", at);
-        ASSERT_NE(end, std::string::npos);
-        const std::string command = out.substr(at + 3, end - at - 3);
-        const std::size_t semicolon = command.find(';');
-        ASSERT_NE(semicolon, std::string::npos);
-        std::map<std::string, std::string> keys;
-        std::string control = command.substr(0, semicolon) + ',';
-        for (std::size_t k = 0; k < control.size();) {
-            const std::size_t comma = control.find(',', k);
-            const std::string pair = control.substr(k, comma - k);
-            keys[pair.substr(0, pair.find('='))] = pair.substr(pair.find('=') + 1);
-            k = comma + 1;
-        }
-        const std::string data = command.substr(semicolon + 1);
-        ASSERT_LE(data.size(), host::KITTY_CHUNK);
-        ASSERT_EQ(data.size() % 4, 0u);
-        if (chunks == 0) {
-            first_keys = keys;
-        } else {
-            // Later chunks carry only m (and q, so that none is answered).
-            for (const auto& [key, value] : keys) ASSERT_TRUE(key == "m" || key == "q") << key;
-            ASSERT_EQ(keys["q"], "2");
-        }
-        ASSERT_TRUE(keys["m"] == "0" || keys["m"] == "1");
-        ended = keys["m"] == "0";
-        if (!ended) {
-            ASSERT_EQ(data.size(), host::KITTY_CHUNK);
-        }
-        payload += data;
-        at = end + 2;
-        ++chunks;
-    }
-    ASSERT_TRUE(ended);
-    EXPECT_GT(chunks, 1);
-    EXPECT_EQ(first_keys["a"], "T");
-    EXPECT_EQ(first_keys["f"], "24");
-    EXPECT_EQ(first_keys["o"], "z");
-    EXPECT_EQ(first_keys["s"], "640");
-    EXPECT_EQ(first_keys["v"], "480");
-    EXPECT_EQ(first_keys["q"], "2"); // no answers on the keyboard
-    EXPECT_EQ(first_keys["C"], "1"); // the cursor stays
-    EXPECT_EQ(first_keys["i"], "1");
-    EXPECT_EQ(first_keys["p"], "1");
-
-    const std::vector<std::uint8_t> compressed = base64_decode(payload);
-    std::vector<std::uint8_t> rgb(640 * 480 * 3);
-    uLongf size = static_cast<uLongf>(rgb.size());
-    ASSERT_EQ(uncompress(rgb.data(), &size, compressed.data(), compressed.size()), Z_OK);
-    ASSERT_EQ(size, rgb.size());
-    for (std::size_t i = 0; i < f.pixels.size(); ++i) {
-        const pc::Rgb c = f.palette[f.pixels[i]];
-        ASSERT_TRUE(rgb[3 * i] == c.r && rgb[3 * i + 1] == c.g && rgb[3 * i + 2] == c.b) << i;
-    }
-}
-
-TEST(PixelPicture, AKittyImageIsSentOnlyWhenTheFrameOrTheLayoutChanged) {
-    host::KittyEncoder screen(CellPixels{8, 16});
-    pc::Frame f = test_frame(640, 480, 5);
-    const TerminalSize size{100, 40};
-    std::string out;
-    screen.encode(f, size, out);
-    ASSERT_FALSE(out.empty());
-    EXPECT_TRUE(screen.last_was_full());
-    EXPECT_NE(out.find("\x1b[2J"), std::string::npos);
-    // At the picture's cell, inside one synchronized update.
-    const PixelLayout l = screen.layout();
-    EXPECT_NE(
-        out.find("\x1b[" + std::to_string(l.top + 1) + ';' + std::to_string(l.left + 1) + 'H'),
-        std::string::npos);
-    EXPECT_EQ(out.rfind("\x1b[?2026h", 0), 0u);
-    EXPECT_TRUE(out.ends_with("\x1b[?2026l"));
-
-    out.clear();
-    f.number += 1; // the same pixels in a later frame
-    screen.encode(f, size, out);
-    EXPECT_TRUE(out.empty());
-
-    f.pixels[1000] ^= 1;
-    screen.encode(f, size, out);
-    EXPECT_FALSE(out.empty());
-    EXPECT_FALSE(screen.last_was_full()); // drawn over, no clear
-    EXPECT_EQ(out.find("\x1b[2J"), std::string::npos);
-
-    out.clear();
-    f.palette[3].r ^= 0x10;
-    screen.encode(f, size, out);
-    EXPECT_FALSE(out.empty());
-
-    out.clear();
-    screen.encode(f, {120, 40}, out); // a resize
-    EXPECT_TRUE(screen.last_was_full());
-
-    out.clear();
-    screen.invalidate();
-    screen.encode(f, {120, 40}, out);
-    EXPECT_TRUE(screen.last_was_full());
 }
 
 } // namespace
