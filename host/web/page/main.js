@@ -109,6 +109,13 @@ function lastFramePng() {
   return encodePalettePng(width, height, indices, palette);
 }
 
+// The frame's pixels, made by the program only for the frames drawn.
+const program = {
+  picture: () => module._vgapan_picture(),
+  map: () => module._vgapan_map(),
+  heap: () => module.HEAPU8,
+};
+
 let lastDrawn = null;
 picture.onDrawn = (f) => {
   lastDrawn = f;
@@ -138,7 +145,7 @@ const page = {
     f.at = performance.now();
     api.frame = { number: f.number, startAddress: f.startAddress, pelPanning: f.pelPanning, at: f.at };
     panel.presented(f);
-    picture.present(f, () => module.HEAPU8);
+    picture.present(f, program);
   },
   write(bytes) {
     screen.write(bytes);
