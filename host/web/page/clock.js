@@ -72,27 +72,28 @@ export class PageClock {
       this.waiters.push(wake);
     });
   }
+  // Called by the program before it waits: whether emulated `ms` is reached
+  // now, so that a wait that needs no timer costs no unwinding either.
+  reached(ms) {
+    if (document.hidden || (this.paused && !this.stepping)) return false;
+    if (this.stepping) {
+      // A step takes no page time: its emulated time passes at once.
+      this.anchorEmulated = Math.max(this.anchorEmulated, ms);
+      return true;
+    }
+    const behind = this.emulatedNow() - ms;
+    if (behind < 0) return false;
+    if (behind > LAG_DROPPED_MS * this.speed) {
+      this.anchorEmulated -= behind;
+      this.droppedMs += behind / this.speed;
+    }
+    return true;
+  }
   // Called by the program: resolves once the page's time has reached emulated `ms`.
   async sleepUntil(ms) {
-    for (;;) {
-      if (document.hidden || (this.paused && !this.stepping)) {
-        await this.wait();
-        continue;
-      }
-      if (this.stepping) {
-        // A step takes no page time: its emulated time passes at once.
-        this.anchorEmulated = Math.max(this.anchorEmulated, ms);
-        return;
-      }
-      const behind = this.emulatedNow() - ms;
-      if (behind >= 0) {
-        if (behind > LAG_DROPPED_MS * this.speed) {
-          this.anchorEmulated -= behind;
-          this.droppedMs += behind / this.speed;
-        }
-        return;
-      }
-      await this.wait(Math.ceil(-behind / this.speed));
+    while (!this.reached(ms)) {
+      if (document.hidden || (this.paused && !this.stepping)) await this.wait();
+      else await this.wait(Math.ceil((ms - this.emulatedNow()) / this.speed));
     }
   }
 }
