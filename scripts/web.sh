@@ -76,11 +76,14 @@ bench)
     frames=20000
     echo "== One demo frame, 20 slugs, mode 0Dh, virtual clock ($frames frames, three rounds) =="
     for round in 1 2 3; do
-        native=$(build-web/native_frame_time $frames)
-        wasm=$(node build-web/cmake/web_frame_time.js $frames)
-        awk -v n="$native" -v w="$wasm" -v r="$round" 'BEGIN {
-            printf "round %d: native %.1f us, wasm (node) %.1f us, ratio %.2f (target <= 2)\n",
-                   r, 1000 * n, 1000 * w, w / n }'
+        for work in scanned alone; do
+            native=$(build-web/native_frame_time $frames $work)
+            wasm=$(node build-web/cmake/web_frame_time.js $frames $work)
+            awk -v n="$native" -v w="$wasm" -v r="$round" -v k="$work" 'BEGIN {
+                what = k == "alone" ? "the program alone      " : "every frame scanned out"
+                printf "round %d, %s: native %.1f us, wasm (node) %.1f us, ratio %.2f (target <= 1.5)\n",
+                       r, what, 1000 * n, 1000 * w, w / n }'
+        done
     done
     echo "== Page weight, gzip -9 =="
     total=0
