@@ -55,6 +55,9 @@ test)
     limit=()
     node --test-timeout=1 -e '' 2>/dev/null && limit=(--test-timeout=120000)
     status=0
+    # The WebAssembly scan-out against the plain per-pixel rule.
+    cmake --build build-web/cmake --target planar_check
+    timeout 60 node build-web/cmake/planar_check.js || status=1
     for browser in ${VGAPAN_BROWSERS:-chromium firefox}; do
         echo "== The browser tests in $browser" >&2
         if node --test-concurrency=1 -e '' 2>/dev/null; then
