@@ -40,13 +40,17 @@ async function fetchWithProgress(url, onProgress) {
   return bytes;
 }
 
-// The .wasm's bytes, once the browser is known to be able to run them.
-export async function fetchProgram(onProgress) {
+// Whether this browser can run the program: a LoadProblem says why not.
+export function checkBrowser() {
   if (servedFromFile()) throw new LoadProblem("This page must be served, not opened as a file.");
   if (typeof WebAssembly !== "object")
     throw new LoadProblem("This browser cannot run the program: it needs WebAssembly.");
   if (typeof Worker !== "function" || !HTMLCanvasElement.prototype.transferControlToOffscreen)
     throw new LoadProblem("This browser cannot run the program: it needs canvases drawn by a worker " +
       "(Chrome or Edge 91, Firefox 114, Safari 17 or later).");
+}
+
+// The .wasm's bytes, for the worker.
+export function fetchProgram(onProgress) {
   return fetchWithProgress("vgapan.wasm", onProgress);
 }

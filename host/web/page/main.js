@@ -4,7 +4,7 @@
 // window.vgapan for scripts. The messages each way are listed in docs/web.md.
 import { download, showControls, wireControls } from "./controls.js";
 import { forBrowser, forControl, pcKeys } from "./keys.js";
-import { LoadProblem, fetchProgram, servedFromFile } from "./load.js";
+import { LoadProblem, checkBrowser, fetchProgram, servedFromFile } from "./load.js";
 import { Panel, hex } from "./panel.js";
 import { blobToDataUrl, encodePalettePng } from "./png.js";
 import { PortLog, parsePortLog } from "./portlog.js";
@@ -315,6 +315,14 @@ function failedToLoad(error) {
 async function start() {
   let bytes;
   try {
+    checkBrowser();
+    // The worker loads its modules while the .wasm comes.
+    worker = new Worker("worker.js", { type: "module" });
+    worker.onmessage = ({ data }) => {
+      const [[name, argument]] = Object.entries(data);
+      told[name](argument, data);
+    };
+    worker.onerror = (event) => failedToLoad(event.message ?? "the worker failed");
     bytes = await fetchProgram(showProgress);
   } catch (error) {
     failedToLoad(error);
@@ -323,12 +331,6 @@ async function start() {
   // The picture and the map are drawn by the worker from here on.
   const canvas = $("picture").transferControlToOffscreen();
   const map = $("map").transferControlToOffscreen();
-  worker = new Worker("worker.js", { type: "module" });
-  worker.onmessage = ({ data }) => {
-    const [[name, argument]] = Object.entries(data);
-    told[name](argument, data);
-  };
-  worker.onerror = (event) => failedToLoad(event.message ?? "the worker failed");
   document.addEventListener("visibilitychange", () => send({ hidden: document.hidden }));
   send({ hidden: document.hidden });
   send({ load: { bytes, parameters: chosenParameters(), portLog: portLog.open, canvas, map,
