@@ -1,8 +1,9 @@
 // The time of one demo frame with 20 slugs (mode 0Dh, the other answers at
-// their defaults), the program alone on a virtual clock with nothing shown:
-// built natively and to WebAssembly (scripts/web.sh bench) to set the two
-// side by side. Prints the milliseconds a frame, from a run of N frames
-// less a run of none, so that the dialogue and mode sets are left out.
+// their defaults) on a virtual clock, every frame scanned out as the page
+// scans it (and the program alone, nothing shown, with `alone`): built
+// natively and to WebAssembly (scripts/web.sh bench) to set the two side by
+// side. Prints the milliseconds a frame, from a run of N frames less a run
+// of none, so that the dialogue and mode sets are left out.
 #include "PROGRAMS/program.h"
 #include "host/keys/frame_limit.h"
 #include "pc/clock.h"
@@ -12,6 +13,7 @@
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <string_view>
 
 namespace {
@@ -22,12 +24,21 @@ public:
     bool clear_screen() override { return true; }
 };
 
-double run_ms(std::uint64_t frames) {
+// Asks for each frame's pixels, the scan-out the page has done for every
+// frame by the time it draws one.
+class Scanned final : public pc::Display {
+public:
+    void mode_changed(const pc::ModeInfo&) override {}
+    void present(const pc::PresentedFrame& frame) override { frame.frame(); }
+};
+
+double run_ms(std::uint64_t frames, bool alone) {
     RESETPROGRAMSTATE();
     pc::VirtualClock clock;
-    pc::NullDisplay display;
+    pc::NullDisplay nothing;
+    Scanned scanned;
     Discard output;
-    pc::Machine machine(clock, display, output);
+    pc::Machine machine(clock, alone ? static_cast<pc::Display&>(nothing) : scanned, output);
     machine.bind();
     machine.set_fixed_seed(1);
     host::FrameLimitKeys frame_limit(frames);
@@ -47,8 +58,9 @@ double run_ms(std::uint64_t frames) {
 
 int main(int argc, char** argv) {
     const std::uint64_t frames = argc > 1 ? std::strtoull(argv[1], nullptr, 10) : 20000;
-    const double none = run_ms(0);
-    const double all = run_ms(frames);
+    const bool alone = argc > 2 && std::strcmp(argv[2], "alone") == 0;
+    const double none = run_ms(0, alone);
+    const double all = run_ms(frames, alone);
     std::printf("%.6f\n", (all - none) / static_cast<double>(frames));
     return 0;
 }

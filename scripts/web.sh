@@ -55,6 +55,9 @@ test)
     limit=()
     node --test-timeout=1 -e '' 2>/dev/null && limit=(--test-timeout=120000)
     status=0
+    # The WebAssembly scan-out against the plain per-pixel rule.
+    cmake --build build-web/cmake --target planar_check
+    timeout 60 node build-web/cmake/planar_check.js || status=1
     for browser in ${VGAPAN_BROWSERS:-chromium firefox}; do
         echo "== The browser tests in $browser" >&2
         if node --test-concurrency=1 -e '' 2>/dev/null; then
@@ -76,11 +79,14 @@ bench)
     frames=20000
     echo "== One demo frame, 20 slugs, mode 0Dh, virtual clock ($frames frames, three rounds) =="
     for round in 1 2 3; do
-        native=$(build-web/native_frame_time $frames)
-        wasm=$(node build-web/cmake/web_frame_time.js $frames)
-        awk -v n="$native" -v w="$wasm" -v r="$round" 'BEGIN {
-            printf "round %d: native %.1f us, wasm (node) %.1f us, ratio %.2f (target <= 2)\n",
-                   r, 1000 * n, 1000 * w, w / n }'
+        for work in scanned alone; do
+            native=$(build-web/native_frame_time $frames $work)
+            wasm=$(node build-web/cmake/web_frame_time.js $frames $work)
+            awk -v n="$native" -v w="$wasm" -v r="$round" -v k="$work" 'BEGIN {
+                what = k == "alone" ? "the program alone      " : "every frame scanned out"
+                printf "round %d, %s: native %.1f us, wasm (node) %.1f us, ratio %.2f (target <= 1.5)\n",
+                       r, what, 1000 * n, 1000 * w, w / n }'
+        done
     done
     echo "== Page weight, gzip -9 =="
     total=0

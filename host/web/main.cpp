@@ -36,8 +36,10 @@ web::PageOptions options;
 // The answers of the run under way or last run, as its keys gave them.
 web::DialogueAnswers answers;
 
-// While a run is under way; state() and vram() read it live.
+// While a run is under way; state() and vram() read it live, and the page
+// asks the display for the pixels of the frames it draws.
 pc::Machine* running = nullptr;
+web::PageDisplay* running_display = nullptr;
 
 // The port log, while the page shows it: the port accesses before the frame
 // presented last, as --trace-io writes them.
@@ -114,6 +116,7 @@ int run_demo() {
         snapshot_taken = true;
     });
     running = &machine;
+    running_display = &display;
     int code = 0;
     try {
         VGAPAN();
@@ -128,6 +131,7 @@ int run_demo() {
     if (!snapshot_taken) take_snapshot(machine);
     recording.end();
     running = nullptr;
+    running_display = nullptr;
     return code;
 }
 
@@ -210,6 +214,17 @@ EMSCRIPTEN_KEEPALIVE const char* vgapan_port_log() {
     static std::string lines;
     lines = pc::port_log_lines(port_log_frame, port_log);
     return lines.c_str();
+}
+
+// The newest frame presented as RGBA bytes, for the canvas: null once the
+// mode has changed or the run has ended.
+EMSCRIPTEN_KEEPALIVE const std::uint32_t* vgapan_picture() {
+    return running_display ? running_display->picture() : nullptr;
+}
+
+// The whole virtual screen at that frame, with `map`.
+EMSCRIPTEN_KEEPALIVE const std::uint32_t* vgapan_map() {
+    return running_display ? running_display->map_picture() : nullptr;
 }
 
 // Ctrl+Break: ends the program as the native console's break does.

@@ -8,7 +8,8 @@
 
 namespace {
 
-// The mode and each frame go to the page as one record each (docs/web.md).
+// The mode and each frame's figures go to the page as one record each
+// (docs/web.md).
 EM_JS(void, page_mode_changed,
       (int mode, int graphics, int width, int height, int lines_per_row, double refresh_hz), {
           Module.vgapanPage.modeChanged({
@@ -22,18 +23,16 @@ EM_JS(void, page_mode_changed,
       });
 
 EM_JS(void, page_present,
-      (const void* pixels, int width, int height, double number, int start_address, int pel_panning,
-       int bytes_per_line, const void* map, int map_width, int map_height),
+      (int width, int height, double number, int start_address, int pel_panning, int bytes_per_line,
+       int map_width, int map_height),
       {
           Module.vgapanPage.present({
-              pixels : pixels,
               width : width,
               height : height,
               number : number,
               startAddress : start_address,
               pelPanning : pel_panning,
               bytesPerLine : bytes_per_line,
-              map : map,
               mapWidth : map_width,
               mapHeight : map_height
           });
@@ -53,6 +52,7 @@ host::XrgbPalette rgba_palette(const pc::Palette16& palette) {
 namespace web {
 
 void PageDisplay::mode_changed(const pc::ModeInfo& info) {
+    shown_ = nullptr;
     hooks_.mode_changed(info);
     program_screen_ = host::program_virtual_screen();
     page_mode_changed(info.mode, info.graphics ? 1 : 0, info.width, info.height,
@@ -61,19 +61,34 @@ void PageDisplay::mode_changed(const pc::ModeInfo& info) {
 
 void PageDisplay::present(const pc::PresentedFrame& presented) {
     const pc::Frame& frame = presented.frame();
-    const pc::VideoMemory& memory = presented.memory();
+    shown_ = &frame;
     hooks_.present(frame);
-    const host::XrgbPalette colours = rgba_palette(frame.palette);
-    picture_.resize(frame.pixels.size());
-    host::indices_to_xrgb(frame.pixels.data(), frame.pixels.size(), colours, picture_.data());
-    if (map_) render_map(memory, frame.bytes_per_line, colours);
-    page_present(picture_.data(), frame.width, frame.height, static_cast<double>(frame.number),
-                 frame.start_address, frame.pel_panning, frame.bytes_per_line,
-                 map_ ? map_picture_.data() : nullptr, map_width_, map_height_);
+    if (map_) keep_map_cells(presented.memory(), frame.bytes_per_line);
+    page_present(frame.width, frame.height, static_cast<double>(frame.number), frame.start_address,
+                 frame.pel_panning, frame.bytes_per_line, map_width_, map_height_);
 }
 
-void PageDisplay::render_map(const pc::VideoMemory& memory, int bytes_per_line,
-                             const host::XrgbPalette& colours) {
+const std::uint32_t* PageDisplay::picture() {
+    if (!shown_) return nullptr;
+    picture_.resize(shown_->pixels.size());
+    host::indices_to_xrgb(shown_->pixels.data(), shown_->pixels.size(),
+                          rgba_palette(shown_->palette), picture_.data());
+    return picture_.data();
+}
+
+const std::uint32_t* PageDisplay::map_picture() {
+    if (!shown_ || map_width_ == 0) return nullptr;
+    const host::XrgbPalette colours = rgba_palette(shown_->palette);
+    const int bytes = map_width_ / 8;
+    map_picture_.resize(static_cast<std::size_t>(map_width_) * map_height_);
+    for (int r = 0; r < map_height_; ++r)
+        host::planar_to_xrgb(map_cells_.data() + static_cast<std::size_t>(r) * bytes, 0, map_width_,
+                             colours,
+                             map_picture_.data() + static_cast<std::size_t>(r) * map_width_);
+    return map_picture_.data();
+}
+
+void PageDisplay::keep_map_cells(const pc::VideoMemory& memory, int bytes_per_line) {
     const host::VirtualScreenSize screen = program_screen_;
     if (bytes_per_line <= 0 || screen.width <= 0) {
         map_width_ = map_height_ = 0;
@@ -83,15 +98,13 @@ void PageDisplay::render_map(const pc::VideoMemory& memory, int bytes_per_line,
     const int bytes = std::min(bytes_per_line, screen.width / 8);
     map_width_ = 8 * bytes;
     map_height_ = std::min(screen.height, pc::virtual_screen_at(bytes_per_line).height);
-    map_picture_.resize(static_cast<std::size_t>(map_width_) * map_height_);
-    row_cells_.resize(static_cast<std::size_t>(bytes));
+    map_cells_.resize(static_cast<std::size_t>(bytes) * map_height_);
+    std::uint32_t* out = map_cells_.data();
     for (int r = 0; r < map_height_; ++r) {
         const std::size_t base = static_cast<std::size_t>(r) * bytes_per_line;
         // A line past the end of the plane goes on at its start.
         for (int b = 0; b < bytes; ++b)
-            row_cells_[b] = memory.cells[(base + static_cast<std::size_t>(b)) % pc::PLANE_SIZE];
-        host::planar_to_xrgb(row_cells_.data(), 0, map_width_, colours,
-                             map_picture_.data() + static_cast<std::size_t>(r) * map_width_);
+            *out++ = memory.cells[(base + static_cast<std::size_t>(b)) % pc::PLANE_SIZE];
     }
 }
 

@@ -31,7 +31,7 @@ try {
   await page.evaluate(() => new Promise((r) => setTimeout(r, 5000)));
   const [task1, t1] = [await metric("TaskDuration"), await metric("Timestamp")];
   console.log(`main thread busy             ${((100 * (task1 - task0)) / (t1 - t0)).toFixed(1)} % ` +
-    "of 5 s, mode 0Dh, 20 slugs (DevTools TaskDuration)");
+    "of 5 s, mode 0Dh, 20 slugs (DevTools TaskDuration; target <= 5 %)");
 } finally {
   await browser.close();
   server.close();

@@ -28,8 +28,8 @@ after(async () => {
 
 async function pageDumps(page) {
   return page.evaluate(async () => ({
-    state: window.vgapan.state(),
-    vram: Array.from(window.vgapan.vram()),
+    state: await window.vgapan.state(),
+    vram: Array.from(await window.vgapan.vram()),
     png: await window.vgapan.lastFrame(),
     exitCode: window.vgapan.exitCode,
   }));
@@ -115,9 +115,9 @@ test("the port log shows the frame's port accesses as the native --trace-io writ
   await page.evaluate(() => window.vgapan.pause());
   // The panel is drawn at the next animation frame.
   await page.evaluate(() => new Promise((r) => requestAnimationFrame(() => requestAnimationFrame(r))));
-  const { frame, accesses, shown } = await page.evaluate(() => ({
+  const { frame, accesses, shown } = await page.evaluate(async () => ({
     frame: window.vgapan.frame.number,
-    accesses: window.vgapan.portLog(),
+    accesses: await window.vgapan.portLog(),
     shown: document.getElementById("port-lines").textContent,
   }));
   await page.close();

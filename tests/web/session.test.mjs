@@ -322,8 +322,8 @@ describe("a hidden tab", () => {
   test("a frozen page does not make up for the frozen time", chromiumOnly, async () => {
     const page = await runningPage("seed=4");
     const cdp = await page.createCDPSession();
-    const before = await page.evaluate(() => ({ frame: window.vgapan.frame.number,
-      demo: JSON.parse(window.vgapan.state()).frames, at: performance.now(), dropped: window.vgapan.droppedMs() }));
+    const before = await page.evaluate(async () => ({ frame: window.vgapan.frame.number,
+      demo: JSON.parse(await window.vgapan.state()).frames, at: performance.now(), dropped: window.vgapan.droppedMs() }));
     await cdp.send("Page.setWebLifecycleState", { state: "frozen" });
     const FROZEN_MS = 1500;
     await new Promise((r) => setTimeout(r, FROZEN_MS));
@@ -332,8 +332,8 @@ describe("a hidden tab", () => {
     await cdp.send("Emulation.setFocusEmulationEnabled", { enabled: true });
     // Some frames after coming back.
     await page.waitForFunction((n) => window.vgapan.frame.number > n + 20, {}, before.frame);
-    const back = await page.evaluate(() => ({ frame: window.vgapan.frame.number,
-      demo: JSON.parse(window.vgapan.state()).frames, at: performance.now(), dropped: window.vgapan.droppedMs() }));
+    const back = await page.evaluate(async () => ({ frame: window.vgapan.frame.number,
+      demo: JSON.parse(await window.vgapan.state()).frames, at: performance.now(), dropped: window.vgapan.droppedMs() }));
     const shownMs = back.at - before.at - (back.dropped - before.dropped);
     // At most the frames of the time shown, give or take a few; never the frozen time's.
     const HZ = 70.086;

@@ -1,48 +1,62 @@
-// The picture: the newest frame the program presented, put on the canvas
-// at the browser's own pace, and the map of the whole virtual screen with
-// the visible window outlined.
+// The picture, drawn in the page's worker on the canvases the page handed
+// over: the newest frame the program presented, put on the canvas at the
+// browser's own pace, and the map of the whole virtual screen with the
+// visible window outlined. The program makes a frame's pixels only when
+// asked, here, for the frames drawn.
+const nextFrame = globalThis.requestAnimationFrame
+  ? (draw) => requestAnimationFrame(draw)
+  : (draw) => setTimeout(draw, 16);
+
 export class Picture {
   constructor(canvas, map) {
     this.canvas = canvas;
     this.context = canvas.getContext("2d");
     this.map = map;
     this.mapContext = map.getContext("2d");
+    this.shown = false;
+    this.mapShown = false;
     this.pending = null; // the newest frame not yet on the canvas
     this.onDrawn = () => {};
   }
   // A graphics mode (or null for text) and whether the map is wanted.
   show(mode, withMap) {
     this.pending = null;
-    this.canvas.hidden = !mode;
-    this.map.hidden = !(mode && withMap);
+    this.shown = !!mode;
+    this.mapShown = !!(mode && withMap);
     if (!mode) return;
     this.canvas.width = mode.width;
     this.canvas.height = mode.height;
   }
-  // `heap` gives the program's memory at drawing time, as it may have grown.
-  present(frame, heap) {
-    if (!this.pending) requestAnimationFrame(() => this.draw(heap()));
+  // `program` gives the newest frame's pixels and the map's, as addresses in
+  // its memory (0 for none), and that memory (`heap()`, as it may have grown).
+  present(frame, program) {
+    if (!this.pending) nextFrame(() => this.draw(program));
     this.pending = frame;
   }
-  draw(heap) {
+  draw(program) {
     const f = this.pending;
     this.pending = null;
-    if (!f || this.canvas.hidden) return;
+    if (!f || !this.shown) return;
+    const pixels = program.picture();
+    if (!pixels) return;
     if (this.canvas.width !== f.width || this.canvas.height !== f.height) {
       this.canvas.width = f.width;
       this.canvas.height = f.height;
     }
-    this.context.putImageData(image(heap, f.pixels, f.width, f.height), 0, 0);
-    if (f.map && f.mapWidth && f.mapHeight && !this.map.hidden) this.drawMap(heap, f);
+    this.context.putImageData(image(program.heap(), pixels, f.width, f.height), 0, 0);
+    if (f.mapWidth && f.mapHeight && this.mapShown) {
+      const map = program.map();
+      if (map) this.drawMap(program.heap(), map, f);
+    }
     this.onDrawn(f);
   }
-  drawMap(heap, f) {
+  drawMap(heap, at, f) {
     const { map, mapContext: context } = this;
     if (map.width !== f.mapWidth || map.height !== f.mapHeight) {
       map.width = f.mapWidth;
       map.height = f.mapHeight;
     }
-    context.putImageData(image(heap, f.map, f.mapWidth, f.mapHeight), 0, 0);
+    context.putImageData(image(heap, at, f.mapWidth, f.mapHeight), 0, 0);
     context.strokeStyle = "#fff";
     context.lineWidth = Math.max(1, f.mapWidth / 320);
     const { x, y } = viewPosition(f);

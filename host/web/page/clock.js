@@ -5,7 +5,8 @@
 // page is further behind than a host hiccup explains (it was hidden or
 // frozen, or stalled), the lag is dropped, so that the demo goes on from
 // where it was instead of racing through frames. Pausing, stepping and the
-// speed change only when the waits end, never what the run computes.
+// speed change only when the waits end, never what the run computes. It
+// runs beside the program, in the page's worker.
 const LAG_DROPPED_MS = 250;
 
 // The speeds offered, as fractions of real time.
@@ -18,8 +19,12 @@ export class PageClock {
     this.paused = false;
     this.stepping = false; // paused, but let through to the next frame
     this.waiters = []; // waits to look again: shown, resumed, stepped or sped up
+    this.hidden = false; // the page's tab, as the page says
     this.start();
-    document.addEventListener("visibilitychange", () => { if (!document.hidden) this.wakeAll(); });
+  }
+  setHidden(hidden) {
+    this.hidden = hidden;
+    if (!hidden) this.wakeAll();
   }
   // Called by the program: emulated time 0 is now.
   start() {
@@ -72,27 +77,28 @@ export class PageClock {
       this.waiters.push(wake);
     });
   }
+  // Called by the program before it waits: whether emulated `ms` is reached
+  // now, so that a wait that needs no timer costs no unwinding either.
+  reached(ms) {
+    if (this.hidden || (this.paused && !this.stepping)) return false;
+    if (this.stepping) {
+      // A step takes no page time: its emulated time passes at once.
+      this.anchorEmulated = Math.max(this.anchorEmulated, ms);
+      return true;
+    }
+    const behind = this.emulatedNow() - ms;
+    if (behind < 0) return false;
+    if (behind > LAG_DROPPED_MS * this.speed) {
+      this.anchorEmulated -= behind;
+      this.droppedMs += behind / this.speed;
+    }
+    return true;
+  }
   // Called by the program: resolves once the page's time has reached emulated `ms`.
   async sleepUntil(ms) {
-    for (;;) {
-      if (document.hidden || (this.paused && !this.stepping)) {
-        await this.wait();
-        continue;
-      }
-      if (this.stepping) {
-        // A step takes no page time: its emulated time passes at once.
-        this.anchorEmulated = Math.max(this.anchorEmulated, ms);
-        return;
-      }
-      const behind = this.emulatedNow() - ms;
-      if (behind >= 0) {
-        if (behind > LAG_DROPPED_MS * this.speed) {
-          this.anchorEmulated -= behind;
-          this.droppedMs += behind / this.speed;
-        }
-        return;
-      }
-      await this.wait(Math.ceil(-behind / this.speed));
+    while (!this.reached(ms)) {
+      if (this.hidden || (this.paused && !this.stepping)) await this.wait();
+      else await this.wait(Math.ceil((ms - this.emulatedNow()) / this.speed));
     }
   }
 }

@@ -1,6 +1,5 @@
-// Loading the program: the .wasm fetched with its progress shown, then
-// compiled and handed to Emscripten's module, with the page's clock, keys
-// and display as the imports the program calls.
+// Loading the program: the .wasm fetched with its progress shown, for the
+// page's worker to compile and run.
 
 import { WASM_BYTES } from "./wasm_size.js";
 
@@ -41,22 +40,17 @@ async function fetchWithProgress(url, onProgress) {
   return bytes;
 }
 
-// The module with `imports` (vgapanClock, vgapanKeys, vgapanPage) on it.
-export async function loadProgram(createModule, imports, onProgress) {
+// Whether this browser can run the program: a LoadProblem says why not.
+export function checkBrowser() {
   if (servedFromFile()) throw new LoadProblem("This page must be served, not opened as a file.");
-  if (typeof WebAssembly !== "object" || typeof createModule !== "function")
+  if (typeof WebAssembly !== "object")
     throw new LoadProblem("This browser cannot run the program: it needs WebAssembly.");
-  const bytes = await fetchWithProgress("vgapan.wasm", onProgress);
-  return new Promise((resolve, reject) => {
-    createModule({
-      ...imports,
-      instantiateWasm(info, receive) {
-        WebAssembly.instantiate(bytes, info).then(
-          ({ instance, module }) => receive(instance, module),
-          () => reject(new LoadProblem("This browser cannot run the program: it needs WebAssembly SIMD " +
-            "(Chrome or Edge 91, Firefox 89, Safari 16.4 or later).")));
-        return {};
-      },
-    }).then(resolve, reject);
-  });
+  if (typeof Worker !== "function" || !HTMLCanvasElement.prototype.transferControlToOffscreen)
+    throw new LoadProblem("This browser cannot run the program: it needs canvases drawn by a worker " +
+      "(Chrome or Edge 91, Firefox 114, Safari 17 or later).");
+}
+
+// The .wasm's bytes, for the worker.
+export function fetchProgram(onProgress) {
+  return fetchWithProgress("vgapan.wasm", onProgress);
 }

@@ -1,14 +1,12 @@
-// The page around the emulated PC: it loads the program, hands it the page's
-// clock, keys, text screen and canvas, and keeps window.vgapan for scripts.
-// The calls each way are listed in docs/web.md.
+// The page around the emulated PC: it loads the program into the page's
+// worker (worker.js), which runs it and draws its picture, shows the text
+// screen and the panel, sends the keys and the buttons' commands, and keeps
+// window.vgapan for scripts. The messages each way are listed in docs/web.md.
 import { download, showControls, wireControls } from "./controls.js";
-import { Picture } from "./canvas.js";
-import { PageClock } from "./clock.js";
-import { PageKeys, forBrowser, forControl, pcKeys } from "./keys.js";
-import { LoadProblem, loadProgram, servedFromFile } from "./load.js";
+import { forBrowser, forControl, pcKeys } from "./keys.js";
+import { LoadProblem, checkBrowser, fetchProgram, servedFromFile } from "./load.js";
 import { Panel, hex } from "./panel.js";
 import { blobToDataUrl, encodePalettePng } from "./png.js";
-import { GifWriter } from "./gif.js";
 import { PortLog, parsePortLog } from "./portlog.js";
 import { TextScreen } from "./screen.js";
 import { SoftKeyboard } from "./touch.js";
@@ -19,18 +17,37 @@ const ANSWER_COUNT = 7;
 
 const $ = (id) => document.getElementById(id);
 const screen = new TextScreen($("screen"));
-const picture = new Picture($("picture"), $("map"));
 const panel = new Panel($);
-const clock = new PageClock();
-const keys = new PageKeys();
 const parameters = new URLSearchParams(location.search);
-const soft = new SoftKeyboard($("answer"), $("question"), keys, screen);
-let module = null;
-let recorder = null; // { armed } before its first frame, then { gif }
-const portLog = new PortLog($("port-log"), $("port-lines"),
-  () => module.UTF8ToString(module._vgapan_port_log()),
-  (on) => module?._vgapan_set_port_log(on ? 1 : 0));
+let worker = null;
+let paused = false; // the worker's clock, as the page has told it
+let droppedMs = 0; // as the worker last said
+let recording = false; // Record pressed, until the recording ends
 let mapOn = false;
+
+const send = (message, transfer = []) => worker?.postMessage(message, transfer);
+
+// The worker's answers to the page's questions, by their number.
+const asked = new Map();
+let lastQuestion = 0;
+function ask(question) {
+  if (!worker) return Promise.resolve(null);
+  const id = ++lastQuestion;
+  return new Promise((resolve) => {
+    asked.set(id, resolve);
+    send({ ask: { id, question } });
+  });
+}
+
+// The keys go to the queue beside the program, in the worker.
+const keys = {
+  encoder: new TextEncoder(),
+  push(ascii, scan) { send({ keys: [[ascii, scan]] }); },
+  pushText(text) { send({ keys: [...this.encoder.encode(text)].map((byte) => [byte, 0]) }); },
+};
+const soft = new SoftKeyboard($("answer"), $("question"), keys, screen);
+const portLog = new PortLog($("port-log"), $("port-lines"), () => ask("portLog"),
+  (on) => send({ portLog: on }));
 
 const api = {
   _status: "loading",
@@ -39,57 +56,54 @@ const api = {
     this._status = s;
     document.body.dataset.status = s;
     if (s !== "dialogue") soft.done();
-    if (s !== "running" && clock.paused) clock.resume();
-    showControls($, { running: s === "running", paused: clock.paused, dialogue: s === "dialogue" });
+    if (s !== "running" && paused) api.resume();
+    showControls($, { running: s === "running", paused, dialogue: s === "dialogue" });
   },
-  get paused() { return clock.paused; },
+  get paused() { return paused; },
   pause() {
-    if (api.status !== "running" || clock.paused) return;
-    clock.pause();
+    if (api.status !== "running" || paused) return;
+    paused = true;
+    send({ pause: true });
     showControls($, { running: true, paused: true });
     // The figures and port log of the frame it stopped at, at once.
     if (lastDrawn) panel.show(lastDrawn, true);
     if (api.frame) portLog.show(api.frame, true);
   },
   resume() {
-    if (!clock.paused) return;
-    clock.resume();
+    if (!paused) return;
+    paused = false;
+    send({ resume: true });
     showControls($, { running: api.status === "running", paused: false });
   },
-  step() { clock.step(); },
-  setSpeed(speed) { clock.setSpeed(speed); $("speed").value = String(speed); },
+  step() { if (paused) send({ step: true }); },
+  setSpeed(speed) { send({ speed }); $("speed").value = String(speed); },
   // Recording from the next frame presented (in the dialogue, the demo's
   // first, as the native --record) to the end of the demo or record(false).
   recording: null, // the last GIF recorded, a Blob
   record(on) {
-    if (!module || api.status === "ended" || api.status === "loading") return;
-    if (on && !recorder) recorder = { armed: true };
-    module._vgapan_record(on ? 1 : 0);
-    if (!on) recorder = null;
+    if (!worker || api.status === "ended" || api.status === "loading") return;
+    recording = on;
+    send({ record: on });
     showRecording();
   },
   setPanningPerLine(perLine) {
-    if (!module) return;
-    module._vgapan_set_panning(perLine ? 1 : 0);
+    if (!worker) return;
+    send({ panning: perLine });
     parameters.set("panning", perLine ? "line" : "frame");
     writeAddress();
-    showLatch();
+    showLatch(perLine);
   },
   exitCode: null,
   error: null,
   firstPictureAt: null, // performance.now() of the first graphics frame drawn
   framesDrawn: 0,
   frame: null, // the newest frame presented: number, view and when
-  droppedMs: () => clock.droppedMs,
-  state: () => module && module.UTF8ToString(module._vgapan_state()),
-  vram: () => {
-    if (!module) return null;
-    const size = module._vgapan_vram_size();
-    const at = module._vgapan_vram();
-    return at ? module.HEAPU8.slice(at, at + size) : null;
-  },
+  droppedMs: () => droppedMs,
+  // These ask the worker, and so are Promises.
+  state: () => ask("state"),
+  vram: () => ask("vram"),
   // The port accesses before the frame presented last (the port log open).
-  portLog: () => (module ? parsePortLog(module.UTF8ToString(module._vgapan_port_log())) : []),
+  portLog: async () => parsePortLog((await ask("portLog")) ?? ""),
   lastFrame: async () => {
     const blob = await lastFramePng();
     return blob ? blobToDataUrl(blob) : null;
@@ -97,48 +111,49 @@ const api = {
 };
 window.vgapan = api;
 
-function lastFramePng() {
-  if (!module) return Promise.resolve(null);
-  const width = module._vgapan_frame_width();
-  const height = module._vgapan_frame_height();
-  if (!width || !height) return Promise.resolve(null);
-  const at = module._vgapan_frame_indices();
-  const indices = module.HEAPU8.slice(at, at + width * height);
-  const paletteAt = module._vgapan_frame_palette();
-  const palette = module.HEAPU8.slice(paletteAt, paletteAt + 48);
-  return encodePalettePng(width, height, indices, palette);
+async function lastFramePng() {
+  const frame = await ask("frame");
+  return frame && encodePalettePng(frame.width, frame.height, frame.indices, frame.palette);
 }
 
 let lastDrawn = null;
-picture.onDrawn = (f) => {
-  lastDrawn = f;
-  panel.show(f, clock.paused);
-  portLog.show(f, clock.paused);
-  api.framesDrawn++;
-  if (api.firstPictureAt === null) api.firstPictureAt = performance.now();
-};
 
-// What the program calls on the page (Module.vgapanPage).
-const page = {
-  modeChanged(m) {
+// What the worker tells the page: the program's calls, and the frames drawn.
+const told = {
+  loaded({ problem, panning }) { started(problem, panning); },
+  loadFailed(why) {
+    failedToLoad(why === "wasm"
+      ? new LoadProblem("This browser cannot run the program: it needs WebAssembly SIMD " +
+        "(Chrome or Edge 91, Firefox 114, Safari 17 or later).")
+      : why);
+  },
+  answer(id, { value }) {
+    asked.get(id)?.(value);
+    asked.delete(id);
+  },
+  modeChanged(m, { answers, answerCount }) {
     panel.mode(m);
     $("picture").setAttribute("aria-label", m.graphics
       ? `The emulated PC's picture, mode ${hex(m.mode, 2)}, ${m.width} by ${m.height}: slugs crawl over ` +
         "a virtual screen larger than the display, and the window follows the first one" : "");
     $("screen").hidden = m.graphics;
-    picture.show(m.graphics ? m : null, mapOn);
+    $("picture").hidden = !m.graphics;
+    $("map").hidden = !(m.graphics && mapOn);
     $("save").disabled = !m.graphics;
     if (m.graphics && api.status === "dialogue") {
       api.status = "running";
-      shareRun();
+      shareRun(answers, answerCount);
     }
   },
-  present(f) {
-    clock.frameShown();
-    f.at = performance.now();
+  // The newest frame drawn (at the worker's animation frames), and when.
+  drawn(f, { framesDrawn, droppedMs: dropped, at }) {
+    droppedMs = dropped;
     api.frame = { number: f.number, startAddress: f.startAddress, pelPanning: f.pelPanning, at: f.at };
-    panel.presented(f);
-    picture.present(f, () => module.HEAPU8);
+    lastDrawn = f;
+    panel.show(f, paused);
+    portLog.show(f, paused);
+    api.framesDrawn = framesDrawn;
+    if (api.firstPictureAt === null) api.firstPictureAt = at;
   },
   write(bytes) {
     screen.write(bytes);
@@ -146,20 +161,14 @@ const page = {
   },
   clear() { screen.clear(); },
   failure(text) { showProblem(`vgapan: ${text}`); },
-  recordStart({ width, height }) { recorder = { gif: new GifWriter(width, height) }; },
-  recordImage({ pixels, palette, delayCs }) {
-    const heap = module.HEAPU8;
-    const size = recorder.gif.width * recorder.gif.height;
-    recorder.gif.add(heap.subarray(pixels, pixels + size), heap.slice(palette, palette + 48), delayCs);
-  },
-  recordEnd() {
-    const gif = recorder?.gif;
-    recorder = null;
+  recorded(gif) {
+    recording = false;
     showRecording();
     if (!gif) return;
-    api.recording = gif.finish();
-    download(api.recording, `vgapan-${parameters.get("seed")}.gif`);
+    api.recording = gif;
+    download(gif, `vgapan-${parameters.get("seed")}.gif`);
   },
+  ended(code) { ended(code); },
 };
 
 // The address, with the seed and the answers of the run, repeats it.
@@ -168,9 +177,9 @@ function writeAddress() {
   history.replaceState(null, "", `${location.pathname}?${query}${location.hash}`);
 }
 
-function shareRun() {
-  if (module._vgapan_answer_count() < ANSWER_COUNT) return;
-  parameters.set("answers", module.UTF8ToString(module._vgapan_answers()));
+function shareRun(answers, answerCount) {
+  if (answerCount < ANSWER_COUNT) return;
+  parameters.set("answers", answers);
   writeAddress();
 }
 
@@ -179,16 +188,20 @@ function showProblem(text) {
   $("problem").hidden = false;
 }
 
-async function run() {
+function run() {
   $("ending").hidden = true;
   api.exitCode = null;
   api.status = "dialogue";
   screen.clear();
   $("screen").focus();
-  const code = await module.ccall("vgapan_run", "number", [], [], { async: true });
+  send({ run: true });
+}
+
+function ended(code) {
   // However it ended (a break leaves the graphics mode standing), the
   // text screen comes back with the exit code.
-  picture.show(null, false);
+  $("picture").hidden = true;
+  $("map").hidden = true;
   $("screen").hidden = false;
   panel.ended();
   api.exitCode = code;
@@ -211,9 +224,8 @@ document.addEventListener("keydown", (event) => {
   if (event.key === "Pause" || event.key === "Cancel") {
     // Ctrl+Break.
     if (event.ctrlKey || event.key === "Cancel") {
-      module._vgapan_break();
-      if (clock.paused) api.resume();
-      keys.wake();
+      send({ break: true });
+      if (paused) api.resume();
       event.preventDefault();
     }
     return;
@@ -221,24 +233,23 @@ document.addEventListener("keydown", (event) => {
   const typed = pcKeys(event, keys.encoder);
   if (!typed) return;
   // A key for the PC while paused: the demo goes on, to take it.
-  if (clock.paused) api.resume();
-  for (const [ascii, scan] of typed) keys.push(ascii, scan);
+  if (paused) api.resume();
+  send({ keys: typed });
   event.preventDefault();
 });
 
 function showRecording() {
-  $("record").textContent = recorder ? "Stop recording" : "Record";
+  $("record").textContent = recording ? "Stop recording" : "Record";
 }
 
-function showLatch() {
-  const perLine = module._vgapan_panning() === 1;
+function showLatch(perLine) {
   $("p-latch").textContent = perLine ? "each line (panning=line)" : "each frame (panning=frame)";
   $("per-line").checked = perLine;
 }
 
 wireControls($, {
-  pauseOrResume: () => (clock.paused ? api.resume() : api.pause()),
-  record: () => api.record(!recorder),
+  pauseOrResume: () => (paused ? api.resume() : api.pause()),
+  record: () => api.record(!recording),
   step: () => api.step(),
   speed: (speed) => api.setSpeed(speed),
   fullscreen: () => {
@@ -269,47 +280,61 @@ function showProgress(received, total) {
     : `Loading the emulated PC: ${kb(received)}`;
 }
 
-// The address's parameters, handed to the program as bytes, so that
-// nothing in them (a NUL included) is lost on the way.
-function handParameters(m) {
-  // Without a seed the page chooses one, so that the address can repeat the run.
+// The address's parameters, for the program to check. Without a seed the
+// page chooses one, so that the address can repeat the run.
+function chosenParameters() {
   if (!parameters.has("seed")) parameters.set("seed", String(crypto.getRandomValues(new Uint32Array(1))[0]));
-  const encoder = new TextEncoder();
-  for (const [name, value] of parameters) {
-    const n = encoder.encode(name);
-    const v = encoder.encode(value);
-    m.ccall("vgapan_add_parameter", null, ["array", "number", "array", "number"], [n, n.length, v, v.length]);
-  }
-  return m.ccall("vgapan_check_parameters", "string", [], []);
+  return [...parameters];
 }
 
-function start() {
-  const imports = { vgapanClock: clock, vgapanKeys: keys, vgapanPage: page };
-  loadProgram(window.createVgapan, imports, showProgress).then((m) => {
-    module = m;
-    $("arrival").hidden = true;
-    const problem = handParameters(m);
-    if (problem) {
-      api.error = problem;
-      api.exitCode = EXIT_USAGE;
-      api.status = "ended";
-      showProblem(`vgapan: ${problem}`);
-      $("problem-fix").hidden = false;
-      return;
-    }
-    mapOn = parameters.has("map");
-    m._vgapan_set_port_log(portLog.open ? 1 : 0);
-    $("p-seed").textContent = parameters.get("seed");
-    showLatch();
-    writeAddress();
-    run();
-  }, (error) => {
-    $("arrival").hidden = true;
+function started(problem, panning) {
+  $("arrival").hidden = true;
+  if (problem) {
+    api.error = problem;
+    api.exitCode = EXIT_USAGE;
     api.status = "ended";
-    api.exitCode = EXIT_HOST_FAILURE;
-    api.error = String(error);
-    showProblem(error instanceof LoadProblem ? error.message : `The page could not start: ${error}`);
-  });
+    showProblem(`vgapan: ${problem}`);
+    $("problem-fix").hidden = false;
+    return;
+  }
+  mapOn = parameters.has("map");
+  $("p-seed").textContent = parameters.get("seed");
+  showLatch(panning);
+  writeAddress();
+  run();
+}
+
+function failedToLoad(error) {
+  $("arrival").hidden = true;
+  api.status = "ended";
+  api.exitCode = EXIT_HOST_FAILURE;
+  api.error = String(error);
+  showProblem(error instanceof LoadProblem ? error.message : `The page could not start: ${error}`);
+}
+
+async function start() {
+  let bytes;
+  try {
+    checkBrowser();
+    // The worker loads its modules while the .wasm comes.
+    worker = new Worker("worker.js", { type: "module" });
+    worker.onmessage = ({ data }) => {
+      const [[name, argument]] = Object.entries(data);
+      told[name](argument, data);
+    };
+    worker.onerror = (event) => failedToLoad(event.message ?? "the worker failed");
+    bytes = await fetchProgram(showProgress);
+  } catch (error) {
+    failedToLoad(error);
+    return;
+  }
+  // The picture and the map are drawn by the worker from here on.
+  const canvas = $("picture").transferControlToOffscreen();
+  const map = $("map").transferControlToOffscreen();
+  document.addEventListener("visibilitychange", () => send({ hidden: document.hidden }));
+  send({ hidden: document.hidden });
+  send({ load: { bytes, parameters: chosenParameters(), portLog: portLog.open, canvas, map,
+    timeOrigin: performance.timeOrigin } }, [bytes.buffer, canvas, map]);
 }
 
 // Opened as a file, the inline script in index.html has said to serve the page.

@@ -5,28 +5,36 @@ export const hex = (v, digits) => v.toString(16).toUpperCase().padStart(digits, 
 
 const SHOWN_EVERY_MS = 100;
 
+// The refresh rate measured over the last second, from each frame presented
+// (in the worker, beside the program).
+export class RefreshRate {
+  constructor() { this.reset(); }
+  reset() {
+    this.hz = 0;
+    this.samples = [];
+  }
+  presented(f) {
+    const samples = this.samples;
+    samples.push([f.number, f.at]);
+    while (samples.length > 2 && f.at - samples[0][1] > 1000) samples.shift();
+    const [n0, t0] = samples[0];
+    if (f.at > t0 + 250) this.hz = ((f.number - n0) * 1000) / (f.at - t0);
+  }
+}
+
 export class Panel {
   constructor($) {
     this.$ = $;
     this.shownAt = -Infinity;
-    this.refresh = { hz: 0, samples: [] };
   }
   mode(m) {
-    this.refresh = { hz: 0, samples: [] };
     this.$("p-mode").textContent = m.graphics
       ? `${hex(m.mode, 2)}, ${m.width}×${m.height}, ${m.hz.toFixed(3)} Hz` : `${hex(m.mode, 2)}, text`;
   }
-  // Each frame presented, for the refresh rate measured over the last second.
-  presented(f) {
-    const samples = this.refresh.samples;
-    samples.push([f.number, f.at]);
-    while (samples.length > 2 && f.at - samples[0][1] > 1000) samples.shift();
-    const [n0, t0] = samples[0];
-    if (f.at > t0 + 250) this.refresh.hz = ((f.number - n0) * 1000) / (f.at - t0);
-  }
-  // The frame on the canvas: at most ten times a second while the demo runs
-  // (no one reads figures faster, and each change costs the browser a layout
-  // and a paint of the panel), every frame when `now` (paused, stepping).
+  // The frame on the canvas, with the refresh rate (`hz`) when it was drawn:
+  // at most ten times a second while the demo runs (no one reads figures
+  // faster, and each change costs the browser a layout and a paint of the
+  // panel), every frame when `now` (paused, stepping).
   show(f, now = false) {
     const at = performance.now();
     if (!now && at - this.shownAt < SHOWN_EVERY_MS) return;
@@ -36,7 +44,7 @@ export class Panel {
     this.set("p-pan", String(f.pelPanning));
     this.set("p-view", `${x}, ${y}`);
     this.set("p-frame", String(f.number));
-    this.set("p-rate", this.refresh.hz ? `${this.refresh.hz.toFixed(2)} Hz` : "–");
+    this.set("p-rate", f.hz ? `${f.hz.toFixed(2)} Hz` : "–");
   }
   set(id, text) {
     const node = this.$(id).firstChild;

@@ -45,16 +45,18 @@ export class PortLog {
   constructor(details, lines, read, setOn) {
     this.details = details;
     this.lines = lines;
-    this.read = read; // the program's log of the frame presented last
+    this.read = read; // a Promise of the program's log of the frame presented last
     details.addEventListener("toggle", () => setOn(details.open));
   }
   get open() { return this.details.open; }
-  // The frame on the canvas, which is the one presented last.
-  show(frame, paused) {
+  // The frame drawn or presented; the log is of the frame presented last
+  // when the program answers, whose number its lines carry.
+  async show(frame, paused) {
     if (!this.open || (!paused && performance.now() - (this.shownAt ?? -Infinity) < SHOWN_EVERY_MS)) return;
     this.shownAt = performance.now();
-    const accesses = parsePortLog(this.read());
+    const accesses = parsePortLog((await this.read()) ?? "");
     const groups = groupPortLog(accesses);
-    this.lines.textContent = `frame ${frame.number}: ${accesses.length} port accesses\n${groups.join("\n")}`;
+    const number = accesses.length ? accesses[0].frame : frame.number;
+    this.lines.textContent = `frame ${number}: ${accesses.length} port accesses\n${groups.join("\n")}`;
   }
 }
