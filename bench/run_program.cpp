@@ -2,7 +2,8 @@
 // reports how long each part took and what it cost:
 //
 //   run_program --answers=TEXT [--hold-last] [--pty=COLUMNSxROWS [--cell=WxH]]
-//               [--reply=TEXT] [--timeout=SECONDS] -- PROGRAM [ARGS...]
+//               [--reply=TEXT] [--steady-after=SECONDS] [--timeout=SECONDS]
+//               -- PROGRAM [ARGS...]
 //
 // TEXT (with \n, \r, \e and \\ for a line end, a carriage return, an escape
 // and a backslash) is typed on the program's standard input. With
@@ -25,6 +26,9 @@
 //   answer_cpu_percent  that over answer_to_exit_ms
 //   answer_output_bytes bytes written from the held-back answer to the end
 //   output_bytes        bytes written in all
+//   steady_ms, steady_cpu_percent, steady_output_bytes
+//                       with --steady-after, the same from that long after the
+//                       held-back answer to the end: the first picture left out
 //   wall_ms, user_ms, sys_ms, cpu_percent, max_rss_kb, exit_code
 //
 // A program still running after the timeout (600 s unless given) is killed;
@@ -122,7 +126,8 @@ bool write_some(int fd, std::string& pending) {
 
 int usage() {
     std::fputs("usage: run_program --answers=TEXT [--hold-last] [--pty=COLUMNSxROWS [--cell=WxH]]\n"
-               "                   [--reply=TEXT] [--timeout=SECONDS] -- PROGRAM [ARGS...]\n",
+               "                   [--reply=TEXT] [--steady-after=SECONDS] [--timeout=SECONDS]\n"
+               "                   -- PROGRAM [ARGS...]\n",
                stderr);
     return 2;
 }
@@ -136,6 +141,7 @@ struct Options {
     int cell_height = 20;
     std::string reply;
     double timeout_s = 600;
+    double steady_after_s = -1;
     char** program = nullptr;
 };
 
@@ -158,6 +164,9 @@ std::optional<Options> parse(int argc, char** argv) {
             o.cell_height = y;
         } else if (a.rfind("--reply=", 0) == 0) {
             o.reply = unescape(a.substr(8));
+        } else if (a.rfind("--steady-after=", 0) == 0) {
+            o.steady_after_s = std::atof(argv[i] + 15);
+            if (o.steady_after_s < 0) return std::nullopt;
         } else if (a.rfind("--timeout=", 0) == 0) {
             o.timeout_s = std::atof(argv[i] + 10);
             if (o.timeout_s <= 0) return std::nullopt;
@@ -254,6 +263,9 @@ int main(int argc, char** argv) {
     double first_output_ms = -1;
     double first_prompt_ms = -1;
     double answer_cpu_start_ms = -1;
+    double steady_cpu_start_ms = -1;
+    std::size_t steady_output_bytes = 0;
+    Clock::time_point steady_start{};
     Clock::time_point answered{};
     bool held_sent = !o.hold_last;
     bool replied = o.reply.empty();
@@ -282,6 +294,12 @@ int main(int argc, char** argv) {
             pending += held;
             held_sent = true;
         }
+        if (held_sent && o.hold_last && o.steady_after_s >= 0 && steady_cpu_start_ms < 0 &&
+            now - answered >= std::chrono::duration<double>(o.steady_after_s)) {
+            steady_start = Clock::now();
+            steady_cpu_start_ms = cpu_ms_of(pid);
+            steady_output_bytes = 0;
+        }
         if (input_open && !pending.empty() && !write_some(in_fd, pending)) close_input();
         if (input_open && pending.empty() && held_sent && all_typed && replied) close_input();
 
@@ -295,6 +313,7 @@ int main(int argc, char** argv) {
         if (first_output_ms < 0) first_output_ms = ms_between(start, got);
         output_bytes += static_cast<std::size_t>(n);
         answer_output_bytes += static_cast<std::size_t>(n);
+        steady_output_bytes += static_cast<std::size_t>(n);
         output.append(buffer, static_cast<std::size_t>(n));
         if (first_prompt_ms < 0 && output.find(FIRST_PROMPT) != std::string::npos)
             first_prompt_ms = ms_between(start, got);
@@ -330,6 +349,13 @@ int main(int argc, char** argv) {
         std::printf("answer_cpu_ms=%.3f\n", answer_cpu_ms);
         std::printf("answer_cpu_percent=%.3f\n", 100.0 * answer_cpu_ms / answer_ms);
         std::printf("answer_output_bytes=%zu\n", answer_output_bytes);
+    }
+    if (steady_cpu_start_ms >= 0) {
+        const double steady_ms = ms_between(steady_start, end);
+        std::printf("steady_ms=%.3f\n", steady_ms);
+        std::printf("steady_cpu_percent=%.3f\n",
+                    100.0 * (user_ms + sys_ms - steady_cpu_start_ms) / steady_ms);
+        std::printf("steady_output_bytes=%zu\n", steady_output_bytes);
     }
     std::printf("output_bytes=%zu\n", output_bytes);
     std::printf("wall_ms=%.3f\n", wall_ms);

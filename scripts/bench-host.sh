@@ -1,9 +1,10 @@
 #!/usr/bin/env bash
 # shellcheck disable=SC2154 # r_NAME: set by report, in scripts/bench-common.sh
 # The window's cost under Xvfb (1600 x 1200, 24-bit, no graphics card): the
-# share of a core the whole process uses at the display's own rate, from the
-# mode answer to the exit, over 10 s of the demo (--seed=1, default answers,
-# 701 frames of mode 0Dh or 601 of 12h), without and with --map. For one or
+# share of a core the whole process uses at the display's own rate, from a
+# second after the mode answer (the window open, the first picture shown) to
+# the exit, in a run of 10 s of the demo (--seed=1, default answers, 701
+# frames of mode 0Dh or 601 of 12h), without and with --map. For one or
 # more builds side by side in one run, so that a change can be judged
 # against the tree before it; the median of VGAPAN_BENCH_REPEATS runs each,
 # the builds' runs taken in turn.
@@ -49,10 +50,10 @@ for map in "" --map; do
     declare -A cpus=()
     for _ in $(seq "$repeats"); do
       for v in "$@"; do
-        report < <(DISPLAY=$display "$run" --answers="$(answers '' "$mode")" --hold-last --timeout=120 -- \
-          "$v" --display=window --seed=1 --frames=$frames $map)
+        report < <(DISPLAY=$display "$run" --answers="$(answers '' "$mode")" --hold-last --steady-after=1 \
+          --timeout=120 -- "$v" --display=window --seed=1 --frames=$frames $map)
         [ "$r_exit_code" = 0 ] || { echo "bench-host: $v: exit code $r_exit_code" >&2; exit 1; }
-        cpus[$v]="${cpus[$v]:-} $r_answer_cpu_percent"
+        cpus[$v]="${cpus[$v]:-} $r_steady_cpu_percent"
       done
     done
     for v in "$@"; do

@@ -8,7 +8,8 @@
 # VGAPAN defaults to build/vgapan, RUN_PROGRAM (bench/run_program.cpp, built
 # by the bench preset) to build-bench/bench/run_program. Frames per
 # CPU-second are the frames over the user + system time the process takes
-# from the mode answer to its exit; the median of VGAPAN_BENCH_REPEATS runs.
+# from the mode answer to its exit; the median of five runs (or of
+# VGAPAN_BENCH_REPEATS where that is 1, or 5 or more).
 set -euo pipefail
 cd "$(dirname "$0")/.."
 # shellcheck source=scripts/bench-common.sh
@@ -21,18 +22,27 @@ done
 frames=50000
 mode_names=(- 0Dh 10h 12h)
 
-echo "== Headless, virtual clock, $frames frames: frames per CPU-second (median of $repeats) =="
-for slugs in 6 20; do
-  for mode in 1 2 3; do
-    rates=()
-    for _ in $(seq "$repeats"); do
+# Cheap enough for five runs; every setting is run once a round, so that a
+# busy spell of the machine falls on all of them alike.
+runs=$((repeats > 1 && repeats < 5 ? 5 : repeats))
+echo "== Headless, virtual clock, $frames frames: frames per CPU-second (median of $runs) =="
+declare -A rates=()
+for _ in $(seq "$runs"); do
+  for slugs in 6 20; do
+    for mode in 1 2 3; do
       report < <("$run" --answers="$(answers "$slugs" "$mode")" --hold-last --timeout=120 -- \
         "$vgapan" --display=none --clock=virtual --frames=$frames --seed=1)
       [ "$r_exit_code" = 0 ] || { echo "bench-program: exit code $r_exit_code" >&2; exit 1; }
-      rates+=("$(awk -v f=$frames -v ms="$r_answer_cpu_ms" 'BEGIN { printf "%.0f", f / (ms / 1000) }')")
+      rates[$slugs.$mode]+=" $(awk -v f=$frames -v ms="$r_answer_cpu_ms" 'BEGIN { printf "%.0f", f / (ms / 1000) }')"
     done
-    rate=$(median "${rates[@]}")
-    awk -v m="${mode_names[$mode]}" -v s="$slugs" -v r="$rate" -v runs="$(runs_list 0 "${rates[@]}")" 'BEGIN {
+  done
+done
+for slugs in 6 20; do
+  for mode in 1 2 3; do
+    # shellcheck disable=SC2086 # the runs, one word each
+    rate=$(median ${rates[$slugs.$mode]})
+    # shellcheck disable=SC2086
+    awk -v m="${mode_names[$mode]}" -v s="$slugs" -v r="$rate" -v runs="$(runs_list 0 ${rates[$slugs.$mode]})" 'BEGIN {
       printf "mode %s, %2d slugs  %7.0f frames per CPU-second, %5.1f us per frame   (%s)\n",
         m, s, r, 1e6 / r, runs }'
     summary "headless_${slugs}_${mode_names[$mode]}" "$rate"

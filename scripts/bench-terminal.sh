@@ -6,9 +6,9 @@
 # 10h, 24-bit colour, 420 frames: 6 s) on a pty of 120 x 40 cells of 10 x 20
 # pixels held by bench/run_program, which types the answers, reads and
 # counts every byte, and answers the program's questions as a terminal of
-# that kind would, its cell size among them. The figures run from the mode
-# answer to the exit: the first, whole picture is in them. The median of
-# VGAPAN_BENCH_REPEATS runs each.
+# that kind would, its cell size among them. The figures run from a second
+# after the mode answer to the exit, past the first, whole picture. The
+# median of VGAPAN_BENCH_REPEATS runs each.
 #
 #   scripts/bench-terminal.sh [VGAPAN|BUILD_DIR [RUN_PROGRAM]]
 set -euo pipefail
@@ -22,6 +22,9 @@ for f in "$vgapan" "$run"; do
   [ -x "$f" ] || { echo "bench-terminal: $f is not built" >&2; exit 1; }
 done
 columns=120 rows=40 cell=10x20 frames=420
+# The first, whole picture is drawn within the first second after the mode
+# answer; the figures are those of the 5 s after it.
+steady_after=1
 
 # What the terminal answers when asked (kitty's query, the cell and text
 # area sizes, the Device Attributes): kitty and WezTerm say this, and xterm
@@ -36,21 +39,27 @@ declare -A replies=(
 )
 
 echo "== Terminal, pty $columns x $rows, $cell-pixel cells, mode 10h, $frames frames (median of $repeats) =="
-printf '| drawn as | KB per second | CPU, share of a core | runs (KB/s; CPU %%) |\n|---|---|---|---|\n'
-for graphics in blocks kitty sixel; do
-  rates=() cpus=()
-  for _ in $(seq "$repeats"); do
+# The ways of drawing taken in turn within each round, so that a busy spell
+# of the machine falls on all of them alike.
+declare -A rates=() cpus=()
+for _ in $(seq "$repeats"); do
+  for graphics in blocks kitty sixel; do
     report < <(env -u DISPLAY -u WAYLAND_DISPLAY TERM=xterm-256color COLORTERM=truecolor \
       "$run" --answers="$(typed_answers '' 2)" --hold-last --pty=${columns}x$rows --cell=$cell \
-      --reply="${replies[$graphics]}" --timeout=120 -- \
+      --reply="${replies[$graphics]}" --steady-after=$steady_after --timeout=120 -- \
       "$vgapan" --display=terminal --terminal-graphics=$graphics --seed=3 --frames=$frames)
     [ "$r_exit_code" = 0 ] || { echo "bench-terminal: $graphics: exit code $r_exit_code" >&2; exit 1; }
-    rates+=("$(awk -v b="$r_answer_output_bytes" -v ms="$r_answer_to_exit_ms" 'BEGIN { printf "%.1f", b / ms }')")
-    cpus+=("$r_answer_cpu_percent")
+    rates[$graphics]+=" $(awk -v b="$r_steady_output_bytes" -v ms="$r_steady_ms" 'BEGIN { printf "%.1f", b / ms }')"
+    cpus[$graphics]+=" $r_steady_cpu_percent"
   done
-  rate=$(median "${rates[@]}") cpu=$(median "${cpus[@]}")
+done
+printf '| drawn as | KB per second | CPU, share of a core | runs (KB/s; CPU %%) |\n|---|---|---|---|\n'
+for graphics in blocks kitty sixel; do
+  # shellcheck disable=SC2086 # the runs, one word each
+  rate=$(median ${rates[$graphics]}) cpu=$(median ${cpus[$graphics]})
+  # shellcheck disable=SC2086
   printf '| %s | %.1f | %.2f %% | %s; %s |\n' "$graphics" "$rate" "$cpu" \
-    "$(runs_list 1 "${rates[@]}")" "$(runs_list 2 "${cpus[@]}")"
+    "$(runs_list 1 ${rates[$graphics]})" "$(runs_list 2 ${cpus[$graphics]})"
   summary "terminal_${graphics}_kBps" "$rate"
   summary "terminal_${graphics}_cpu" "$cpu"
 done

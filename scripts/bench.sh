@@ -70,8 +70,8 @@ piece "page" scripts/bench-web.sh
 # The summary: each figure beside its limit or goal, and whether it is met.
 # The "measured on main earlier" column is what the table was drawn up
 # from; "keep" goals are judged against what this script measured on that
-# tree (the terminal's half blocks: 49 KB/s and 3.6 % of a core on a
-# shared machine), with a tenth more allowed for the noise.
+# tree (the terminal's half blocks: 47.4 KB/s and 2.9 to 3.0 % of a core on
+# a shared machine), with a tenth more allowed for the noise.
 awk -v repeats="$VGAPAN_BENCH_REPEATS" '
   { v[$1] = $2 }
   function has(k) { return (k in v) && v[k] != "" }
@@ -103,7 +103,7 @@ awk -v repeats="$VGAPAN_BENCH_REPEATS" '
     if (has("terminal_blocks_kBps")) {
       b = v["terminal_blocks_kBps"]; bc = v["terminal_blocks_cpu"]
       row(t ": half blocks", sprintf("%.1f KB/s, %.2f %% of a core", b, bc), "38 KB/s, 1.5–1.7 %",
-          "keep: ≤ 54 KB/s, ≤ 4.0 % (this script on main, + 10 %)", verdict(b <= 54 && bc <= 4.0))
+          "keep: ≤ 52 KB/s, ≤ 3.3 % (this script on main, + 10 %)", verdict(b <= 52 && bc <= 3.3))
     } else row(t ": half blocks", "not measured", "38 KB/s, 1.5–1.7 %", "keep", "")
     if (has("terminal_kitty_kBps") && has("terminal_blocks_kBps")) {
       kb = v["terminal_kitty_kBps"]; kc = v["terminal_kitty_cpu"]
