@@ -21,14 +21,19 @@ namespace bench {
 
 class DemoRun {
 public:
-    // The default sizes with `slugs` slugs in `mode`, seeded with `seed`, after
-    // `warm_up` frames of the demo loop itself (trails full, slugs spread).
-    DemoRun(std::uint8_t mode, int slugs, std::uint64_t seed = 1, std::uint64_t warm_up = 200) {
+    // `slugs` slugs in `mode`, seeded with `seed`, after `warm_up` frames of
+    // the demo loop itself (trails full, slugs spread). The slug size is the
+    // width and height answers, semi-axes in pixels; empty for the defaults.
+    DemoRun(std::uint8_t mode, int slugs, std::uint64_t seed = 1, std::uint64_t warm_up = 200,
+            const std::string& width = "", const std::string& height = "") {
         RESETPROGRAMSTATE();
         machine_.machine.set_fixed_seed(seed);
         pc::randomize();
-        // The answers as the dialogue leaves them: all defaults but the slugs.
+        // The answers as the dialogue leaves them: all defaults but the slugs
+        // and their size.
         SLUGS = std::to_string(slugs);
+        SIZEXS = width;
+        SIZEYS = height;
         CONVERTANSWERS();
         SCREENMODE = mode;
         SETGEOMETRY();

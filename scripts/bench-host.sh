@@ -1,66 +1,71 @@
 #!/usr/bin/env bash
-# The host's whole-program figures, for one or more builds side by side in
-# one run (so that a change can be judged against the tree before it):
-#   - headless frames per second (virtual clock, 20 slugs, 100000 frames);
-#   - the window's CPU under Xvfb, with and without --map (mode 0Dh and 12h);
-#   - the terminal display's bytes per second in tmux (100 x 40, mode 12h).
+# shellcheck disable=SC2154 # r_NAME: set by report, in scripts/bench-common.sh
+# The window's cost under Xvfb (1600 x 1200, 24-bit, no graphics card): the
+# share of a core the whole process uses at the display's own rate, from a
+# second after the mode answer (the window open, the first picture shown) to
+# the exit, in a run of 10 s of the demo (--seed=1, default answers, 701
+# frames of mode 0Dh or 601 of 12h), without and with --map. For one or
+# more builds side by side in one run, so that a change can be judged
+# against the tree before it; the median of VGAPAN_BENCH_REPEATS runs each,
+# the builds' runs taken in turn.
 #
-#   scripts/bench-host.sh [VGAPAN ...]       (default: build/vgapan)
+#   scripts/bench-host.sh [--modes="1 3"] [VGAPAN ...]   (default: build/vgapan)
+#
+# RUN_PROGRAM (bench/run_program) is build-bench/bench/run_program unless
+# set. The figures of the first build and mode go to the summary.
 set -euo pipefail
 cd "$(dirname "$0")/.."
+# shellcheck source=scripts/bench-common.sh
+. scripts/bench-common.sh
+modes=1
+if [[ ${1:-} == --modes=* ]]; then
+  modes=${1#--modes=}
+  shift
+fi
 [ $# -eq 0 ] && set -- build/vgapan
-for v in "$@"; do [ -x "$v" ] || { echo "bench-host: $v is not built" >&2; exit 1; }; done
+run=${RUN_PROGRAM:-build-bench/bench/run_program}
+for v in "$@" "$run"; do [ -x "$v" ] || { echo "bench-host: $v is not built" >&2; exit 1; }; done
+command -v Xvfb >/dev/null || { echo "bench-host: Xvfb is not installed" >&2; exit 1; }
 work=$(mktemp -d)
 xvfb_pid=
 cleanup() {
-  [ -n "$xvfb_pid" ] && kill "$xvfb_pid" 2>/dev/null
-  tmux -L vgapan-bench-host kill-server 2>/dev/null || true
+  if [ -n "$xvfb_pid" ]; then kill "$xvfb_pid" 2>/dev/null || true; fi
   rm -rf "$work"
 }
 trap cleanup EXIT
 
-# Questions: step, width, height, sections, slugs, traces, mode.
-answers() { printf '\n\n\n\n%s\n\n%s\n' "$1" "$2"; }
-
-echo "== Headless, virtual clock, 20 slugs, 100000 frames: frames per second =="
-for v in "$@"; do
-  start=$(date +%s.%N)
-  answers 20 1 | "$v" --display=none --clock=virtual --frames=100000 --seed=1 >/dev/null
-  end=$(date +%s.%N)
-  awk -v s="$start" -v e="$end" -v v="$v" 'BEGIN { printf "%-40s %8.0f\n", v, 100000 / (e - s) }'
-done
-
-echo
-echo "== Window under Xvfb (1600x1200), 10 s of demo: CPU share of one core =="
+# The server picks a free display number and writes it to fd 3.
 Xvfb -displayfd 3 -screen 0 1600x1200x24 -nolisten tcp 3>"$work/display" 2>/dev/null &
 xvfb_pid=$!
-for _ in $(seq 50); do [ -s "$work/display" ] && break; sleep 0.1; done
+for _ in $(seq 100); do [ -s "$work/display" ] && break; sleep 0.1; done
+[ -s "$work/display" ] || { echo "bench-host: Xvfb did not start" >&2; exit 1; }
 display=":$(cat "$work/display")"
-for map in "" --map; do
-  for mode in 1 3; do
-    frames=701; [ "$mode" = 3 ] && frames=601
-    for v in "$@"; do
-      answers 6 "$mode" | DISPLAY=$display /usr/bin/time -f '%e %U %S' -o "$work/time" \
-        "$v" --display=window --seed=1 --frames=$frames $map >/dev/null
-      read -r wall user sys <"$work/time"
-      awk -v w="$wall" -v u="$user" -v s="$sys" -v v="$v" -v m="$mode" -v map="$map" 'BEGIN {
-        split("0Dh 10h 12h", name, " ")
-        printf "mode %s %-6s %-40s %5.1f %%\n", name[m], map, v, 100 * (u + s) / w }'
-    done
-  done
-done
+mode_names=(- 0Dh 10h 12h)
 
-echo
-echo "== Terminal display in tmux (100 x 40, 24-bit), mode 12h, 600 frames: bytes per second =="
-for v in "$@"; do
-  answers 6 3 >"$work/answers"
-  : >"$work/pane"
-  tmux -L vgapan-bench-host -f /dev/null new-session -d -x 100 -y 40 \
-    "sleep 0.5; COLORTERM=truecolor $(realpath "$v") --seed=3 --frames=600 <$work/answers; sleep 0.5"
-  tmux -L vgapan-bench-host pipe-pane -o "cat >>$work/pane"
-  start=$(date +%s.%N)
-  while tmux -L vgapan-bench-host has-session 2>/dev/null; do sleep 0.1; done
-  end=$(date +%s.%N)
-  awk -v s="$start" -v e="$end" -v b="$(stat -c %s "$work/pane")" -v v="$v" 'BEGIN {
-    printf "%-40s %8.0f bytes/s over %.1f s\n", v, b / (e - s), e - s }'
+echo "== Window under Xvfb, 10 s of demo: CPU, share of a core (median of $repeats) =="
+for map in "" --map; do
+  for mode in $modes; do
+    frames=701
+    [ "$mode" = 3 ] && frames=601
+    declare -A cpus=()
+    for _ in $(seq "$repeats"); do
+      for v in "$@"; do
+        report < <(DISPLAY=$display "$run" --answers="$(answers '' "$mode")" --hold-last --steady-after=1 \
+          --timeout=120 -- "$v" --display=window --seed=1 --frames=$frames $map)
+        [ "$r_exit_code" = 0 ] || { echo "bench-host: $v: exit code $r_exit_code" >&2; exit 1; }
+        cpus[$v]="${cpus[$v]:-} $r_steady_cpu_percent"
+      done
+    done
+    for v in "$@"; do
+      # shellcheck disable=SC2086 # the runs, one word each
+      cpu=$(median ${cpus[$v]})
+      # shellcheck disable=SC2086
+      printf 'mode %s %-6s %-40s %5.2f %%   (%s)\n' "${mode_names[$mode]}" "$map" "$v" "$cpu" \
+        "$(runs_list 2 ${cpus[$v]})"
+      if [ "$v" = "$1" ] && [ "$mode" = "${modes%% *}" ]; then
+        summary "window${map:+_map}_cpu" "$cpu"
+      fi
+    done
+    unset cpus
+  done
 done
