@@ -172,8 +172,9 @@ const std::vector<KittyUpdate>& kitty_updates() {
 }
 
 // One update each, on a terminal of 120 × 40 cells of 10 × 20 pixels; the
-// virtual screen sent whole at the start of each pass is not timed.
-void BM_KittyUpdate(benchmark::State& state) {
+// virtual screen sent whole at the start of each pass is not timed. With
+// root-frame edits, as kitty gets them, or without, as other terminals do.
+void kitty_update(benchmark::State& state, host::KittyEdits edits) {
     const auto& updates = kitty_updates();
     std::unique_ptr<host::KittyEncoder> kitty;
     const host::TerminalSize size{120, 40};
@@ -183,7 +184,7 @@ void BM_KittyUpdate(benchmark::State& state) {
     for (auto _ : state) {
         if (i % updates.size() == 0) {
             state.PauseTiming();
-            kitty = std::make_unique<host::KittyEncoder>(host::CellPixels{10, 20});
+            kitty = std::make_unique<host::KittyEncoder>(host::CellPixels{10, 20}, edits);
             out.clear();
             kitty->encode_from_memory(updates[0].frame, *updates[0].memory, size, out);
             ++i;
@@ -197,6 +198,14 @@ void BM_KittyUpdate(benchmark::State& state) {
     }
     state.counters["bytes_per_update"] =
         static_cast<double>(bytes) / static_cast<double>(state.iterations());
+}
+
+void BM_KittyUpdate(benchmark::State& state) {
+    kitty_update(state, host::KittyEdits::RootFrame);
+}
+
+void BM_KittyUpdateWithoutEdits(benchmark::State& state) {
+    kitty_update(state, host::KittyEdits::None);
 }
 
 // The emulated refresh, as a benchmark of its own to set figures beside.
@@ -214,6 +223,7 @@ BENCHMARK(BM_LibsixelFast)->PICTURE_SIZES->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_LibsixelSize)->PICTURE_SIZES->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_SixelUpdates)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_KittyUpdate)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_KittyUpdateWithoutEdits)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_RefreshPeriod)->UseManualTime()->Iterations(10)->Unit(benchmark::kMillisecond);
 
 int main(int argc, char** argv) {
@@ -225,6 +235,7 @@ int main(int argc, char** argv) {
             ratios.push_back({std::string(encoder) + '/' + width, refresh, 1.0});
     ratios.push_back({"BM_SixelUpdates", refresh, 1.0});
     ratios.push_back({"BM_KittyUpdate", refresh, 1.0});
+    ratios.push_back({"BM_KittyUpdateWithoutEdits", refresh, 1.0});
     // Ours against libsixel's fast policy, the one the display used before:
     // at most half its time.
     for (const char* width : {"640", "800", "1040", "1280", "1920"})

@@ -7,12 +7,12 @@
 namespace host {
 
 std::unique_ptr<FrameEncoder> make_frame_encoder(TerminalGraphics graphics, ColourDepth depth,
-                                                 const CellPixels& cell) {
+                                                 const CellPixels& cell, KittyEdits edits) {
     switch (graphics) {
     case TerminalGraphics::Sixel:
         return std::make_unique<SixelEncoder>(cell);
     case TerminalGraphics::Kitty:
-        return std::make_unique<KittyEncoder>(cell);
+        return std::make_unique<KittyEncoder>(cell, edits);
     case TerminalGraphics::Blocks:
     case TerminalGraphics::Auto:
         break;

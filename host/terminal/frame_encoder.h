@@ -5,6 +5,7 @@
 
 #include "host/backend/backend_settings.h"
 #include "host/terminal/colour.h"
+#include "host/terminal/kitty_edits.h"
 #include "host/terminal/layout.h"
 #include "host/terminal/pixel_picture.h"
 #include "pc/frame.h"
@@ -52,8 +53,9 @@ public:
 
 // `graphics`: Blocks, Sixel or Kitty. `depth` is the half blocks' colours;
 // `cell` the cell size in pixels the terminal reported (0 where it did not),
-// for sixel and kitty.
+// for sixel and kitty; `edits` what the terminal does with kitty images.
 std::unique_ptr<FrameEncoder> make_frame_encoder(TerminalGraphics graphics, ColourDepth depth,
-                                                 const CellPixels& cell);
+                                                 const CellPixels& cell,
+                                                 KittyEdits edits = KittyEdits::None);
 
 } // namespace host

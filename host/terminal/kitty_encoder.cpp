@@ -10,26 +10,36 @@
 namespace host {
 namespace {
 
-// Whole pictures (the virtual screen once a mode, a frame's own where the
-// view allows no other way) are mostly runs of the background: zlib's run
-// lengths take them in a quarter of the bytes of its fastest level (2.2 KB
-// for the demo's 960 × 546). The changes are small rectangles whose colours
-// repeat three bytes apart: measured on the seeded demo, level 8 packs them
-// within 1 % of level 9 in 60 % of its time, and in 6 % fewer bytes than
-// level 6.
+// The virtual screen, sent whole once a mode, is mostly runs of the
+// background: zlib's run lengths take it in a quarter of the bytes of its
+// fastest level (2.2 KB for the demo's 960 × 546). The changes are small
+// rectangles whose colours repeat three bytes apart: measured on the seeded
+// demo, level 8 packs them within 1 % of level 9 in 60 % of its time, and in
+// 6 % fewer bytes than level 6. A frame's own picture has the slugs and
+// their trails in most of its lines, which run lengths miss: level 6 packs
+// the seeded demo's views in 60 % of their bytes (4.6 KB), at 2 ms an update
+// where level 8 takes twice that for 5 % less.
 constexpr Compression WHOLE{Z_BEST_SPEED, Z_RLE};
 constexpr Compression CHANGE{8, Z_DEFAULT_STRATEGY};
+constexpr Compression PICTURE{6, Z_DEFAULT_STRATEGY};
 
 void append_number(std::string& out, const char* key, int value) {
     out += key;
     out += std::to_string(value);
 }
 
+// The cells of video memory the view shows, the partly shown at its edges too.
+CellRect cells_under(const ImageRect& view) {
+    const int first = view.x / 8;
+    return {first, view.y, (view.x + view.width + 7) / 8 - first, view.height};
+}
+
 } // namespace
 
-KittyEncoder::KittyEncoder(const CellPixels& reported_cell, const ChangeGathering& gathering)
-    : reported_cell_(reported_cell), gathering_(gathering), whole_writer_(WHOLE),
-      change_writer_(CHANGE) {}
+KittyEncoder::KittyEncoder(const CellPixels& reported_cell, KittyEdits edits,
+                           const ChangeGathering& gathering)
+    : reported_cell_(reported_cell), edits_(edits), gathering_(gathering), whole_writer_(WHOLE),
+      change_writer_(CHANGE), picture_writer_(PICTURE) {}
 
 FrameSource KittyEncoder::source(const pc::FrameInfo& frame) const {
     return view_in_virtual_screen(frame) ? FrameSource::Memory : FrameSource::Pixels;
@@ -58,13 +68,15 @@ void KittyEncoder::encode_from_memory(const pc::FrameInfo& frame, const pc::Vide
     if (!view) return; // handed over only where there is one
     const bool clear = take_layout(size);
     std::string body;
-    const bool whole = !screen_sent_ || frame.palette != sent_palette_ ||
-                       frame.bytes_per_line != sent_bytes_per_line_;
-    if (whole)
+    bool full = !screen_sent_ || frame.palette != sent_palette_ ||
+                frame.bytes_per_line != sent_bytes_per_line_;
+    if (full)
         send_screen(frame, memory, *view, body);
-    else
+    else if (edits_ == KittyEdits::RootFrame)
         send_changes(frame, memory, *view, body);
-    finish(clear, whole, body, out);
+    else
+        full = send_view(frame, memory, *view, body);
+    finish(clear, full, body, out);
 }
 
 // The placements go at the cursor: the picture's top left cell.
@@ -112,10 +124,8 @@ void KittyEncoder::send_changes(const pc::FrameInfo& frame, const pc::VideoMemor
     const int line_cells = frame.bytes_per_line;
     // Only what the view shows: a change elsewhere waits until the view
     // comes to it, by when it may have been undone (a slug that passed).
-    const int first_cell = view.x / 8;
-    const CellRect area{first_cell, view.y, (view.x + view.width + 7) / 8 - first_cell,
-                        view.height};
-    for (const CellRect& rect : changed_rects(memory, *sent_, line_cells, area, gathering_)) {
+    for (const CellRect& rect :
+         changed_rects(memory, *sent_, line_cells, cells_under(view), gathering_)) {
         const PixelMargins margins = unchanged_margins(memory, *sent_, line_cells, rect);
         const ImageRect pixels{rect.cell * 8 + margins.left, rect.line,
                                rect.cells * 8 - margins.left - margins.right, rect.lines};
@@ -134,18 +144,43 @@ void KittyEncoder::send_changes(const pc::FrameInfo& frame, const pc::VideoMemor
                         sent_->cells.begin() + static_cast<std::ptrdiff_t>(at));
         }
     }
-    remove_frame_image(body);
-    if (shown_ != Shown::Screen || view != placed_view_) {
-        // The same placement id: the placement moves.
-        std::string keys = "a=p";
-        append_number(keys, ",i=", KITTY_SCREEN_IMAGE);
-        keys += ',';
-        keys += placement_keys(view);
-        to_picture(body);
-        append_kitty_command(body, keys);
-        placed_view_ = view;
-        shown_ = Shown::Screen;
+    show_screen(view, body);
+}
+
+// Without edits the virtual screen's image stays as it was sent: where the
+// view shows nothing that changed since, its placement moves there, and
+// otherwise the view goes as a picture of its own over it, the cheaper of
+// the two whole images on the seeded demo.
+bool KittyEncoder::send_view(const pc::FrameInfo& frame, const pc::VideoMemory& memory,
+                             const ImageRect& view, std::string& body) {
+    const int line_cells = frame.bytes_per_line;
+    if (changed_rects(memory, *sent_, line_cells, cells_under(view), gathering_).empty()) {
+        show_screen(view, body);
+        return false;
     }
+    const auto width = static_cast<std::size_t>(view.width);
+    view_pixels_.resize(width * static_cast<std::size_t>(view.height));
+    for (int line = 0; line < view.height; ++line)
+        pc::planar_to_indices(memory.cells.data() + (view.y + line) * line_cells, view.x,
+                              view.width,
+                              view_pixels_.data() + width * static_cast<std::size_t>(line));
+    return send_picture(view_pixels_, view.width, view.height, frame.palette, body);
+}
+
+// The view over the virtual screen's image: the frame's own picture, if
+// one is over it, goes, and the placement moves to the view.
+void KittyEncoder::show_screen(const ImageRect& view, std::string& body) {
+    remove_frame_image(body);
+    if (shown_ == Shown::Screen && view == placed_view_) return;
+    // The same placement id: the placement moves.
+    std::string keys = "a=p";
+    append_number(keys, ",i=", KITTY_SCREEN_IMAGE);
+    keys += ',';
+    keys += placement_keys(view);
+    to_picture(body);
+    append_kitty_command(body, keys);
+    placed_view_ = view;
+    shown_ = Shown::Screen;
 }
 
 // The view's rectangle of the image, scaled by the terminal to the
@@ -165,34 +200,42 @@ std::string KittyEncoder::placement_keys(const ImageRect& view) const {
 
 void KittyEncoder::encode(const pc::Frame& frame, const TerminalSize& size, std::string& out) {
     const bool clear = take_layout(size);
-    if (!clear && shown_ == Shown::Frame && frame.width == frame_width_ &&
-        frame.pixels == frame_pixels_ && frame.palette == frame_palette_)
-        return;
-    const std::size_t count = frame.pixels.size();
+    std::string body;
+    if (send_picture(frame.pixels, frame.width, frame.height, frame.palette, body))
+        finish(clear, true, body, out);
+}
+
+// The frame's own picture, `pixels` of `width` × `height` in the palette's
+// indices, over the virtual screen's placement, which stays for the frames
+// after; nothing where the picture shown is the same.
+bool KittyEncoder::send_picture(const std::vector<std::uint8_t>& pixels, int width, int height,
+                                const pc::Palette16& palette, std::string& body) {
+    if (shown_ == Shown::Frame && width == frame_width_ && pixels == frame_pixels_ &&
+        palette == frame_palette_)
+        return false;
+    const std::size_t count = pixels.size();
     rgb_.resize(count * 3);
     for (std::size_t i = 0; i < count; ++i) {
-        const pc::Rgb c = frame.palette[frame.pixels[i] & 15u];
+        const pc::Rgb c = palette[pixels[i] & 15u];
         rgb_[3 * i] = c.r;
         rgb_[3 * i + 1] = c.g;
         rgb_[3 * i + 2] = c.b;
     }
-    // Over the virtual screen's placement, which stays for the frames after.
     std::string keys = "a=T,f=24,o=z,z=1";
     append_number(keys, ",i=", KITTY_FRAME_IMAGE);
-    append_number(keys, ",s=", frame.width);
-    append_number(keys, ",v=", frame.height);
+    append_number(keys, ",s=", width);
+    append_number(keys, ",v=", height);
     append_number(keys, ",p=", KITTY_PLACEMENT);
     append_number(keys, ",c=", cells_.columns);
     append_number(keys, ",r=", cells_.rows);
     keys += ",C=1";
-    std::string body;
     to_picture(body);
-    whole_writer_.append(body, keys, rgb_.data(), rgb_.size());
-    frame_pixels_ = frame.pixels;
-    frame_palette_ = frame.palette;
-    frame_width_ = frame.width;
+    picture_writer_.append(body, keys, rgb_.data(), rgb_.size());
+    frame_pixels_ = pixels;
+    frame_palette_ = palette;
+    frame_width_ = width;
     shown_ = Shown::Frame;
-    finish(clear, true, body, out);
+    return true;
 }
 
 void KittyEncoder::finish(bool clear, bool full, const std::string& body, std::string& out) {

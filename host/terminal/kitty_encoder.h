@@ -3,12 +3,16 @@
 // once as one image, and each update sends only the rectangles of it that
 // changed where the view shows them, and moves the placement's source
 // rectangle to the view. A view that is no rectangle of that image (see
-// view_in_virtual_screen) is sent as a picture of its own, over it.
+// view_in_virtual_screen) is sent as a picture of its own, over it. On a
+// terminal that edits no image in place (KittyEdits::None) the virtual
+// screen's image is only moved, and a view in which something changed since
+// it was sent goes as a picture of its own too.
 #pragma once
 
 #include "host/terminal/changed_rects.h"
 #include "host/terminal/frame_encoder.h"
 #include "host/terminal/kitty_commands.h"
+#include "host/terminal/kitty_edits.h"
 #include "host/terminal/kitty_view.h"
 #include "pc/frame.h"
 #include "pc/video_memory.h"
@@ -32,7 +36,7 @@ inline constexpr std::string_view KITTY_DELETE =
 
 class KittyEncoder final : public FrameEncoder {
 public:
-    explicit KittyEncoder(const CellPixels& reported_cell = {},
+    explicit KittyEncoder(const CellPixels& reported_cell = {}, KittyEdits edits = KittyEdits::None,
                           const ChangeGathering& gathering = {});
 
     // Video memory wherever the view is a rectangle of the virtual screen.
@@ -63,6 +67,12 @@ private:
                      const ImageRect& view, std::string& body);
     void send_changes(const pc::FrameInfo& frame, const pc::VideoMemory& memory,
                       const ImageRect& view, std::string& body);
+    // Whether it sent a picture of its own.
+    bool send_view(const pc::FrameInfo& frame, const pc::VideoMemory& memory, const ImageRect& view,
+                   std::string& body);
+    void show_screen(const ImageRect& view, std::string& body);
+    bool send_picture(const std::vector<std::uint8_t>& pixels, int width, int height,
+                      const pc::Palette16& palette, std::string& body);
     std::string placement_keys(const ImageRect& view) const;
     void finish(bool clear, bool full, const std::string& body, std::string& out);
     // RGB of the pixels of `rect` of the virtual screen, through
@@ -71,6 +81,7 @@ private:
                 const pc::Palette16& palette);
 
     CellPixels reported_cell_;
+    KittyEdits edits_;
     ChangeGathering gathering_;
     bool valid_ = false; // the terminal shows what this encoder sent, in `cells_`
     bool last_was_full_ = false;
@@ -91,7 +102,9 @@ private:
 
     KittyPayloadWriter whole_writer_;
     KittyPayloadWriter change_writer_;
+    KittyPayloadWriter picture_writer_;
     std::vector<std::uint8_t> indices_;
+    std::vector<std::uint8_t> view_pixels_;
     std::vector<std::uint8_t> rgb_;
 };
 

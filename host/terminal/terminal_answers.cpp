@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <optional>
 #include <poll.h>
 #include <unistd.h>
 #include <vector>
@@ -17,6 +18,9 @@ constexpr char ESC = '\x1b';
 constexpr std::string_view KITTY_QUERY = "\x1b_Gi=31,s=1,v=1,a=q,t=d,f=24;AAAA\x1b\\";
 constexpr std::string_view CELL_SIZE_REPORT = "\x1b[16t";
 constexpr std::string_view TEXT_AREA_REPORT = "\x1b[14t";
+// The terminal's name and version; a terminal that does not know it ignores
+// it, and the Device Attributes still end the wait.
+constexpr std::string_view TERMINAL_VERSION = "\x1b[>0q";
 constexpr std::string_view DEVICE_ATTRIBUTES = "\x1b[c";
 // All the answers together are a few dozen bytes: more than this is a
 // terminal gone wrong, or keys pouring in.
@@ -62,6 +66,28 @@ void take_apc(std::string_view body, TerminalAnswers& answers) {
     if (body.starts_with("Gi=31;") && body.substr(6) == "OK") answers.kitty = true;
 }
 
+void take_dcs(std::string_view body, TerminalAnswers& answers) {
+    // ">|name(version)" or ">|name version". Any other string (a report of
+    // something else) says nothing here.
+    if (body.starts_with(">|")) answers.terminal = body.substr(2);
+}
+
+// A string (APC, DCS) whose body starts at `from`, up to its ST, and where
+// what follows it starts. An ESC that begins anything else ends it cut off,
+// as the keyboard's decoder takes it too. Nothing where its end has not come.
+struct StringAt {
+    std::string_view body;
+    std::size_t next = 0;
+    bool terminated = false; // by ST, not cut off
+};
+
+std::optional<StringAt> string_at(std::string_view bytes, std::size_t from) {
+    const std::size_t esc = bytes.find(ESC, from);
+    if (esc == std::string_view::npos || esc + 1 >= bytes.size()) return std::nullopt;
+    const bool st = bytes[esc + 1] == '\\';
+    return StringAt{bytes.substr(from, esc - from), st ? esc + 2 : esc, st};
+}
+
 } // namespace
 
 std::string terminal_questions() {
@@ -69,6 +95,7 @@ std::string terminal_questions() {
     q += KITTY_QUERY;
     q += CELL_SIZE_REPORT;
     q += TEXT_AREA_REPORT;
+    q += TERMINAL_VERSION;
     q += DEVICE_ATTRIBUTES;
     return q;
 }
@@ -91,11 +118,12 @@ TerminalAnswers parse_terminal_answers(std::string_view bytes) {
             }
             take_csi(bytes.substr(i + 2, end - i - 2), bytes[end], answers);
             i = end + 1;
-        } else if (bytes[i + 1] == '_') {
-            const std::size_t end = bytes.find("\x1b\\", i + 2);
-            if (end == std::string_view::npos) break;
-            take_apc(bytes.substr(i + 2, end - i - 2), answers);
-            i = end + 2;
+        } else if (bytes[i + 1] == '_' || bytes[i + 1] == 'P') {
+            const auto string = string_at(bytes, i + 2);
+            if (!string) break; // the rest has not come
+            if (string->terminated && bytes[i + 1] == '_') take_apc(string->body, answers);
+            if (string->terminated && bytes[i + 1] == 'P') take_dcs(string->body, answers);
+            i = string->next;
         } else {
             i += 1;
         }

@@ -1,6 +1,8 @@
 // Asking the terminal what it can show: sixel graphics (in its Primary Device
-// Attributes), the kitty graphics protocol (its query action), and the size
-// of a cell and of the text area in pixels (window reports 16 and 14).
+// Attributes), the kitty graphics protocol (its query action), the size of a
+// cell and of the text area in pixels (window reports 16 and 14), and its
+// name and version (XTVERSION), which tell what of the kitty protocol it
+// carries out.
 #pragma once
 
 #include <chrono>
@@ -17,6 +19,9 @@ struct TerminalAnswers {
     int cell_height = 0;
     int text_width = 0; // the text area in pixels, 0 where not reported
     int text_height = 0;
+    // As XTVERSION answers it ("kitty(0.26.5)", "WezTerm 20240203-110809"),
+    // empty where not answered.
+    std::string terminal;
 };
 
 // The questions, in one write. The Device Attributes come last: every

@@ -58,6 +58,10 @@ void TerminalDisplay::choose_graphics() {
                     : answers_.sixel ? TerminalGraphics::Sixel
                                      : TerminalGraphics::Blocks;
     }
+    // Forced or not, kitty images are edited in place only where the
+    // terminal is known to carry the edits out; elsewhere they stay exact
+    // sent whole.
+    kitty_edits_ = kitty_edits_for(answers_.terminal);
     if (answers_.cell_width <= 0 && answers_.text_width > 0) {
         // Only the text area: the cells are that over the window's cells.
         const TerminalSize size = screen_.size();
@@ -69,8 +73,8 @@ void TerminalDisplay::choose_graphics() {
 void TerminalDisplay::start() {
     choose_graphics();
     if (!encoder_)
-        encoder_ =
-            make_frame_encoder(graphics_, depth_, {answers_.cell_width, answers_.cell_height});
+        encoder_ = make_frame_encoder(graphics_, depth_,
+                                      {answers_.cell_width, answers_.cell_height}, kitty_edits_);
     if (!active_.load()) {
         // A signal may cut any write off: with kitty images, one inside a
         // string.

@@ -7,6 +7,7 @@
 #include "host/backend/backend.h"
 #include "host/terminal/colour.h"
 #include "host/terminal/frame_encoder.h"
+#include "host/terminal/kitty_edits.h"
 #include "host/terminal/layout.h"
 #include "host/terminal/terminal_answers.h"
 #include "host/terminal/terminal_screen.h"
@@ -81,6 +82,9 @@ public:
     // How the picture is drawn: Blocks, Sixel or Kitty once the first
     // graphics mode has been set (Auto until then).
     TerminalGraphics graphics() const { return graphics_; }
+    // Whether kitty images are edited in place or sent whole: chosen with
+    // graphics(), from the terminal's name.
+    KittyEdits kitty_edits() const { return kitty_edits_; }
     bool active() const { return active_.load(); }
 
     struct Statistics {
@@ -117,6 +121,7 @@ private:
     KeyboardBytes keyboard_;
     bool asked_ = false;
     TerminalAnswers answers_;
+    KittyEdits kitty_edits_ = KittyEdits::None;
     std::chrono::nanoseconds period_;
     std::atomic<bool> active_{false};
     bool write_failed_ = false; // the drawing thread's, then read after it stopped

@@ -5,6 +5,7 @@
 // saves with --screenshot, scaled as the display scales it. The runs use
 // step rate 0, so that the picture stands still while it is captured.
 #include "e2e/process_fixture.h"
+#include "e2e/pty_run.h"
 #include "e2e/xvfb_fixture.h"
 #include "host/terminal/kitty_encoder.h"
 #include "host/terminal/kitty_model.h"
@@ -300,10 +301,22 @@ INSTANTIATE_TEST_SUITE_P(Terminals, TerminalGraphics, ::testing::ValuesIn(termin
                          [](const auto& test) { return std::string(test.param.name); });
 
 // kitty itself against the test's model of its image store: the stream a
-// panning run sends (the virtual screen once, then edits where slugs crawl
-// and the placement moved after the view), replayed in kitty, shows what
-// the model says it shows, cell for cell and pixel for pixel.
-class KittyStream : public ::testing::Test {
+// panning run sends, replayed in kitty, shows what the model says it shows,
+// cell for cell and pixel for pixel. The run is on a pty whose answers are
+// those of kitty, which gets the virtual screen once, then edits where slugs
+// crawl and the placement moved after the view, and of WezTerm, which gets
+// no edits: each picture whole wherever something changed in the view.
+struct KittyStreamCase {
+    const char* name;
+    const char* terminal; // its XTVERSION
+    bool edits;
+};
+
+void PrintTo(const KittyStreamCase& c, std::ostream* os) {
+    *os << c.name;
+}
+
+class KittyStream : public ::testing::TestWithParam<KittyStreamCase> {
 protected:
     static void SetUpTestSuite() { server_ = new e2e::Xvfb(); }
     static void TearDownTestSuite() {
@@ -318,36 +331,48 @@ protected:
 };
 e2e::Xvfb* KittyStream::server_ = nullptr;
 
-TEST_F(KittyStream, EditsAndPlacementsShowWhatTheModelOfTheImageStoreSays) {
-    // Drawn into a pipe on a terminal of kitty's window's cells: the
-    // default answers in mode 10h, the view following the first slug.
+TEST_P(KittyStream, EditsAndPlacementsShowWhatTheModelOfTheImageStoreSays) {
+    // On a terminal of kitty's window's cells: the default answers in mode
+    // 10h, the view following the first slug.
     constexpr int COLUMNS = 100;
     constexpr int ROWS = 40;
-    const e2e::Finished run =
-        e2e::run({"env", "COLUMNS=" + std::to_string(COLUMNS), "LINES=" + std::to_string(ROWS),
-                  VGAPAN_BINARY, "--display=terminal", "--terminal-graphics=kitty", "--seed=3",
-                  "--frames=300"},
-                 "\n\n\n\n\n\n2\n", 60s);
-    ASSERT_EQ(run.exit_code, 0) << run.err;
-    // Up to the end, where the images are deleted.
-    const std::size_t end = run.out.rfind(host::KITTY_DELETE);
+    e2e::PtyRun run({"--display=terminal", "--terminal-graphics=auto", "--seed=3", "--frames=300"},
+                    COLUMNS, ROWS);
+    ASSERT_TRUE(run.drain_until("Enter step rate", 20s));
+    run.type("\r\r\r\r\r\r2");
+    run.press("\r");
+    ASSERT_TRUE(run.drain_until("\x1b[c", 20s)) << "the terminal was not asked";
+    ASSERT_TRUE(run.send(std::string("\x1b_Gi=31;OK\x1b\\\x1b[6;20;10t\x1b[4;800;1000t\x1bP>|") +
+                             GetParam().terminal + "\x1b\\\x1b[?62;c",
+                         10s));
+    const auto code = run.wait(60s, true);
+    ASSERT_TRUE(code) << "still running a minute after the questions";
+    ASSERT_EQ(*code, 0);
+    // From the first update up to the end, where the images are deleted.
+    const std::string& out = run.output();
+    const std::size_t end = out.rfind(host::KITTY_DELETE);
     ASSERT_NE(end, std::string::npos);
-    const std::string stream = run.out.substr(0, end);
-    const std::size_t first_update = stream.find("\x1b[?2026h");
-    ASSERT_NE(first_update, std::string::npos);
+    const std::size_t first_update = out.find("\x1b[?2026h");
+    ASSERT_LT(first_update, end);
+    const std::string stream = out.substr(first_update, end - first_update);
 
     test_terminal::KittyTerminal model;
-    model.feed(std::string_view(stream).substr(first_update));
+    model.feed(stream);
     ASSERT_TRUE(model.problems.empty()) << model.problems.front();
     const auto count = [&](std::string_view what) {
         std::size_t n = 0;
         for (std::size_t at = 0; (at = stream.find(what, at)) != std::string::npos; ++at) ++n;
         return n;
     };
-    // The image went once and the run panned and edited it.
-    EXPECT_EQ(count("\x1b_Ga=T,"), 1u);
-    EXPECT_GT(count("\x1b_Ga=p,"), 20u);
-    EXPECT_GT(count("\x1b_Ga=f,"), 20u);
+    if (GetParam().edits) {
+        // The image went once and the run panned and edited it.
+        EXPECT_EQ(count("\x1b_Ga=T,"), 1u);
+        EXPECT_GT(count("\x1b_Ga=p,"), 20u);
+        EXPECT_GT(count("\x1b_Ga=f,"), 20u);
+    } else {
+        EXPECT_EQ(count("\x1b_Ga=f,"), 0u);
+        EXPECT_GT(count("\x1b_Ga=T,"), 20u);
+    }
     const test_terminal::KittyPlacement* placed = model.top();
     ASSERT_NE(placed, nullptr);
     const auto picture = model.shown();
@@ -389,5 +414,11 @@ TEST_F(KittyStream, EditsAndPlacementsShowWhatTheModelOfTheImageStoreSays) {
     EXPECT_LT(wrong, 0.001) << box.width() << 'x' << box.height();
     EXPECT_GE(colours_seen.size(), 4u);
 }
+
+INSTANTIATE_TEST_SUITE_P(
+    Terminals, KittyStream,
+    ::testing::Values(KittyStreamCase{"Kitty", "kitty(0.26.5)", true},
+                      KittyStreamCase{"WezTerm", "WezTerm 20240203-110809-5046fc22", false}),
+    [](const auto& test) { return std::string(test.param.name); });
 
 } // namespace

@@ -15,8 +15,9 @@ namespace {
 using namespace std::chrono_literals;
 using Clock = e2e::PtyRun::Clock;
 
-// What kitty, WezTerm and Ghostty answer.
-const std::string KITTY_ANSWERS = "\x1b_Gi=31;OK\x1b\\\x1b[6;20;10t\x1b[4;800;1000t\x1b[?62;c";
+// What kitty answers.
+const std::string KITTY_ANSWERS =
+    "\x1b_Gi=31;OK\x1b\\\x1b[6;20;10t\x1b[4;800;1000t\x1bP>|kitty(0.26.5)\x1b\\\x1b[?62;c";
 // xterm as a VT340.
 const std::string XTERM_ANSWERS = "\x1b[6;16;8t\x1b[4;640;800t\x1b[?63;1;2;4;6;9;15;16;22;28;29c";
 

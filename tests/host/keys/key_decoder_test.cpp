@@ -174,7 +174,8 @@ TEST(TerminalKeys, WhatATerminalSendsThatIsNoKeyIsDroppedWholeHoweverSplit) {
         const char* name;
         std::string bytes;
     } table[] = {
-        {"kitty's answers", "\x1b_Gi=31;OK\x1b\\\x1b[6;20;10t\x1b[4;800;1000t\x1b[?62;c"},
+        {"kitty's answers",
+         "\x1b_Gi=31;OK\x1b\\\x1b[6;20;10t\x1b[4;800;1000t\x1bP>|kitty(0.26.5)\x1b\\\x1b[?62;c"},
         {"xterm's answers", "\x1b[6;16;8t\x1b[4;640;800t\x1b[?63;1;2;4;6;9;15;16;22;28;29c"},
         {"kitty refusing", "\x1b_Gi=31;ENODATA:no\x1b\\"},
         {"8-bit answers", "\x9fGi=31;OK\x9c\x9b"

@@ -1,9 +1,10 @@
 // Kitty images panned on the terminal's side. A seeded run of the demo goes
 // through the encoder as the display hands it over (video memory where the
 // view is a rectangle of the virtual screen, the pixels where not) into a
-// model of the terminal's image store; after every update the picture the
-// terminal shows must be the frame's pixels, and only what the terminal
-// lost, or a new palette, goes whole.
+// model of the terminal's image store, kitty's and that of a terminal that
+// ignores animation frames; after every update the picture the terminal
+// shows must be the frame's pixels, and only what the terminal lost, or a
+// new palette, sends the virtual screen whole.
 #include "host/terminal/changed_rects.h"
 #include "host/terminal/kitty_encoder.h"
 #include "host/terminal/kitty_model.h"
@@ -16,6 +17,7 @@
 #include <algorithm>
 #include <memory>
 #include <optional>
+#include <ostream>
 #include <tuple>
 #include <vector>
 
@@ -91,6 +93,7 @@ constexpr PictureCells LARGE_CELLS{6, 0, 107, 40};
 enum class Change {
     None,
     Repeat,          // the frame before once more: nothing to send
+    PanOnly,         // the view moved, video memory that of the frame before
     Palette,         // the DAC changed, from here on
     Lost,            // the terminal lost its images; the display invalidates
     Resize,          // from here on on the larger terminal
@@ -108,15 +111,30 @@ struct Step {
     int update;
     Change change;
     bool whole = false;     // the virtual screen's image sent whole
-    bool own_image = false; // the frame shown as an image of its own
+    bool own_image = false; // the view no rectangle of it: the frame as an image of its own
 };
 
-TEST(KittyEncoder, TheTerminalShowsEachFrameAndGetsOnlyWhatItLacks) {
+// The encoder as each terminal gets it: kitty's images edited in place, and
+// those of a terminal that ignores the edits sent whole.
+struct Terminal {
+    const char* name;
+    host::KittyEdits edits;
+    test_terminal::KittyTerminal::Frames frames;
+};
+
+void PrintTo(const Terminal& t, std::ostream* os) {
+    *os << t.name;
+}
+
+class KittyTerminals : public ::testing::TestWithParam<Terminal> {};
+
+TEST_P(KittyTerminals, TheTerminalShowsEachFrameAndGetsOnlyWhatItLacks) {
     const Step steps[] = {
         {"the first update", 0, Change::None, true},
         {"the view moving, slugs crawling", 1, Change::None},
         {"nothing new", 6, Change::Repeat},
         {"a new palette", 10, Change::Palette, true},
+        {"the view moved over what was sent", 11, Change::PanOnly},
         {"the view at the lines' right end", 14, Change::RightEdge},
         {"panned past the lines' end", 16, Change::RightEdgePanned, false, true},
         {"the same frame again", 17, Change::Repeat, false, true},
@@ -136,8 +154,9 @@ TEST(KittyEncoder, TheTerminalShowsEachFrameAndGetsOnlyWhatItLacks) {
     const auto& run = demo_run();
     ASSERT_GE(run.size(), 60u);
 
-    host::KittyEncoder encoder(CELL);
-    test_terminal::KittyTerminal terminal;
+    const bool edits = GetParam().edits == host::KittyEdits::RootFrame;
+    host::KittyEncoder encoder(CELL, GetParam().edits);
+    test_terminal::KittyTerminal terminal(GetParam().frames);
     TerminalSize size = SMALL;
     PictureCells cells = SMALL_CELLS;
     bool new_palette = false;
@@ -162,6 +181,12 @@ TEST(KittyEncoder, TheTerminalShowsEachFrameAndGetsOnlyWhatItLacks) {
         case Change::Repeat:
             frame = previous;
             memory = previous_memory;
+            break;
+        case Change::PanOnly:
+            memory = previous_memory;
+            frame =
+                scanned(previous, *memory, static_cast<std::uint16_t>(previous.start_address + 1),
+                        previous.pel_panning, 1023);
             break;
         case Change::Palette:
             new_palette = true;
@@ -230,19 +255,40 @@ TEST(KittyEncoder, TheTerminalShowsEachFrameAndGetsOnlyWhatItLacks) {
         }
 
         bool whole = false;
-        for (const auto& command : terminal.commands)
-            whole |= command.keys.at("a") == "T" &&
-                     command.keys.at("i") == std::to_string(host::KITTY_SCREEN_IMAGE);
+        bool own = false;
+        bool edited = false;
+        for (const auto& command : terminal.commands) {
+            const bool transmitted = command.keys.at("a") == "T";
+            whole |=
+                transmitted && command.keys.at("i") == std::to_string(host::KITTY_SCREEN_IMAGE);
+            own |= transmitted && command.keys.at("i") == std::to_string(host::KITTY_FRAME_IMAGE);
+            edited |= command.keys.at("a") == "f";
+        }
         EXPECT_EQ(whole, stepped && step->whole);
-        EXPECT_EQ(encoder.last_was_full(), whole || (stepped && step->own_image));
+        EXPECT_EQ(encoder.last_was_full(), whole || own);
+        if (!from_memory) {
+            EXPECT_TRUE(own);
+        }
+        if (change == Change::PanOnly) {
+            // Nothing changed where the view is: only the placement moves.
+            ASSERT_EQ(terminal.commands.size(), 1u);
+            EXPECT_EQ(terminal.commands[0].keys.at("a"), "p");
+        }
+        if (!edits) {
+            EXPECT_FALSE(edited);
+        }
 
         const test_terminal::KittyPlacement* top = terminal.top();
         ASSERT_NE(top, nullptr);
-        EXPECT_EQ(top->image, from_memory ? host::KITTY_SCREEN_IMAGE : host::KITTY_FRAME_IMAGE);
         EXPECT_EQ((PictureCells{top->column, top->row, top->columns, top->rows}), cells);
-        if (from_memory) {
-            // Nothing left over it from a frame of its own.
-            EXPECT_EQ(terminal.images.count(host::KITTY_FRAME_IMAGE), 0u);
+        if (edits) {
+            // The frame as an image of its own only where the view is no
+            // rectangle of the virtual screen, and nothing of it left after.
+            EXPECT_EQ(own, !from_memory);
+            EXPECT_EQ(top->image, from_memory ? host::KITTY_SCREEN_IMAGE : host::KITTY_FRAME_IMAGE);
+            if (from_memory) {
+                EXPECT_EQ(terminal.images.count(host::KITTY_FRAME_IMAGE), 0u);
+            }
         }
         const auto shown = terminal.shown();
         ASSERT_TRUE(shown);
@@ -256,6 +302,38 @@ TEST(KittyEncoder, TheTerminalShowsEachFrameAndGetsOnlyWhatItLacks) {
     terminal.feed(encoder.farewell());
     EXPECT_TRUE(terminal.images.empty());
     EXPECT_TRUE(terminal.placements.empty());
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Edits, KittyTerminals,
+    ::testing::Values(Terminal{"Kitty", host::KittyEdits::RootFrame,
+                               test_terminal::KittyTerminal::Frames::CarriedOut},
+                      Terminal{"IgnoringFrames", host::KittyEdits::None,
+                               test_terminal::KittyTerminal::Frames::Ignored}),
+    [](const auto& test) { return std::string(test.param.name); });
+
+// What the test above stands on: the model of a terminal that ignores the
+// edits shows the picture they were meant to change, so edits sent there
+// would fail it.
+TEST(KittyEncoder, EditsSentToATerminalThatIgnoresThemLeaveItsPictureStale) {
+    const auto& run = demo_run();
+    host::KittyEncoder encoder(CELL, host::KittyEdits::RootFrame);
+    test_terminal::KittyTerminal terminal(test_terminal::KittyTerminal::Frames::Ignored);
+    int stale = 0;
+    for (std::size_t update = 0; update < 10; ++update) {
+        const Recorded& at = run[update];
+        std::string out;
+        encoder.encode_from_memory(at.frame, *at.memory, SMALL, out);
+        terminal.feed(out);
+        ASSERT_TRUE(terminal.problems.empty()) << terminal.problems.front();
+        const auto shown = terminal.shown();
+        ASSERT_TRUE(shown);
+        bool right = true;
+        for (std::size_t i = 0; i < at.frame.pixels.size() && right; ++i)
+            right = shown->pixels[i] == at.frame.palette[at.frame.pixels[i]];
+        stale += right ? 0 : 1;
+    }
+    EXPECT_GT(stale, 0);
 }
 
 TEST(KittyEncoder, TheViewIsARectangleOfTheVirtualScreenWhereTheAdapterScansItSo) {

@@ -3,6 +3,8 @@
 // root frames edited, placements made and deleted; base64 and zlib undone),
 // follows the cursor and the clears, and notes what a terminal would refuse
 // or answer. What it shows is the topmost placement's source rectangle.
+// Built without animation frames it is a terminal that parses their
+// commands and ignores them, as many that draw kitty images do.
 #pragma once
 
 #include "pc/frame.h"
@@ -58,6 +60,9 @@ inline std::vector<std::uint8_t> base64_decode(std::string_view text) {
 
 class KittyTerminal {
 public:
+    enum class Frames { CarriedOut, Ignored };
+    explicit KittyTerminal(Frames frames = Frames::CarriedOut) : frames_(frames) {}
+
     std::map<int, KittyImage> images;
     std::map<std::pair<int, int>, KittyPlacement> placements; // by image and placement id
     std::vector<std::string> problems;
@@ -277,7 +282,7 @@ private:
                 return;
             }
             const auto data = pixels(keys, width, height);
-            if (!data) return;
+            if (!data || frames_ == Frames::Ignored) return;
             for (int row = 0; row < height; ++row)
                 for (int col = 0; col < width; ++col)
                     image.pixels[static_cast<std::size_t>((y + row) * image.width + x + col)] =
@@ -295,6 +300,7 @@ private:
         }
     }
 
+    Frames frames_;
     int row_ = 0;
     int column_ = 0;
     bool pending_ = false;

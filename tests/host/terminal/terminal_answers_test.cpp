@@ -22,20 +22,36 @@ TEST(TerminalAnswers, WhatEachTerminalSaysIsRead) {
         std::string bytes;
         bool answered, sixel, kitty;
         int cell_width, cell_height, text_width, text_height;
+        std::string terminal; // its XTVERSION
     } table[] = {
-        {"xterm -ti vt340", "\x1b[6;16;8t\x1b[4;640;800t\x1b[?63;1;2;4;6;9;15;16;22;28;29c", true,
-         true, false, 8, 16, 800, 640},
-        {"kitty", "\x1b_Gi=31;OK\x1b\\\x1b[6;20;10t\x1b[?62;c", true, false, true, 10, 20, 0, 0},
+        {"xterm -ti vt340",
+         "\x1b[6;16;8t\x1b[4;640;800t\x1bP>|XTerm(379)\x1b\\\x1b[?63;1;2;4;6;9;15;16;22;28;29c",
+         true, true, false, 8, 16, 800, 640, "XTerm(379)"},
+        {"kitty", "\x1b_Gi=31;OK\x1b\\\x1b[6;20;10t\x1bP>|kitty(0.26.5)\x1b\\\x1b[?62;c", true,
+         false, true, 10, 20, 0, 0, "kitty(0.26.5)"},
+        {"WezTerm",
+         "\x1b_Gi=31;OK\x1b\\\x1bP>|WezTerm 20240203-110809-5046fc22\x1b\\\x1b[?65;4;6;18;22c",
+         true, true, true, 0, 0, 0, 0, "WezTerm 20240203-110809-5046fc22"},
         {"kitty refusing the image", "\x1b_Gi=31;ENODATA:no\x1b\\\x1b[?62;c", true, false, false, 0,
-         0, 0, 0},
-        {"tmux", "\x1b[?1;2c", true, false, false, 0, 0, 0, 0},
-        {"keys typed meanwhile", "ab\x1b[A\x1b[?62;4c\r", true, true, false, 0, 0, 0, 0},
-        {"cut off", "\x1b[6;16;8t\x1b[?62;4", false, false, false, 8, 16, 0, 0},
-        {"nothing", "", false, false, false, 0, 0, 0, 0},
+         0, 0, 0, ""},
+        // No XTVERSION: the Device Attributes end the answers all the same.
+        {"tmux", "\x1b[?1;2c", true, false, false, 0, 0, 0, 0, ""},
+        {"keys typed meanwhile", "ab\x1b[A\x1b[?62;4c\r", true, true, false, 0, 0, 0, 0, ""},
+        {"cut off", "\x1b[6;16;8t\x1b[?62;4", false, false, false, 8, 16, 0, 0, ""},
+        {"nothing", "", false, false, false, 0, 0, 0, 0, ""},
         // A report with no size is not a size.
-        {"zero size", "\x1b[6;0;0t\x1b[?62c", true, false, false, 0, 0, 0, 0},
+        {"zero size", "\x1b[6;0;0t\x1b[?62c", true, false, false, 0, 0, 0, 0, ""},
         // 4 as the device class is not sixel; only among the attributes.
-        {"class 4", "\x1b[?4c", true, false, false, 0, 0, 0, 0},
+        {"class 4", "\x1b[?4c", true, false, false, 0, 0, 0, 0, ""},
+        // Another terminal's report in a DCS is no name.
+        {"another DCS", "\x1bP1$r0m\x1b\\\x1b[?62;c", true, false, false, 0, 0, 0, 0, ""},
+        // A DCS that the next answer cuts off is dropped, the answer read.
+        {"a DCS cut off", "\x1bP>|kitty(0.2\x1b[6;20;10t\x1b[?62;c", true, false, false, 10, 20, 0,
+         0, ""},
+        {"a DCS not ended yet", "\x1b[?62;c\x1bP>|kitty(0.26.5)", true, false, false, 0, 0, 0, 0,
+         ""},
+        // Answers are read in their 7-bit form only.
+        {"an 8-bit DCS", "\x90>|kitty(0.26.5)\x9c\x1b[?62;c", true, false, false, 0, 0, 0, 0, ""},
     };
     for (const auto& row : table) {
         SCOPED_TRACE(row.name);
@@ -47,6 +63,7 @@ TEST(TerminalAnswers, WhatEachTerminalSaysIsRead) {
         EXPECT_EQ(a.cell_height, row.cell_height);
         EXPECT_EQ(a.text_width, row.text_width);
         EXPECT_EQ(a.text_height, row.text_height);
+        EXPECT_EQ(a.terminal, row.terminal);
     }
 }
 
