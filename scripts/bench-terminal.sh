@@ -27,14 +27,14 @@ columns=120 rows=40 cell=10x20 frames=420
 steady_after=1
 
 # What the terminal answers when asked (kitty's query, the cell and text
-# area sizes, the Device Attributes): kitty and WezTerm say this, and xterm
-# as a VT340 with sixel. The way of drawing is forced all the same, so the
-# figures do not hang on the program's choice.
+# area sizes, its name, the Device Attributes): kitty says this (and so gets
+# its image edits), and xterm as a VT340 with sixel. The way of drawing is
+# forced all the same, so the figures do not hang on the program's choice.
 area_height=$((rows * ${cell#*x})) area_width=$((columns * ${cell%x*}))
 sizes="\\e[6;${cell#*x};${cell%x*}t\\e[4;$area_height;${area_width}t"
 declare -A replies=(
   [blocks]=''
-  [kitty]="\\e_Gi=31;OK\\e\\\\$sizes\\e[?62;c"
+  [kitty]="\\e_Gi=31;OK\\e\\\\$sizes\\eP>|kitty(0.26.5)\\e\\\\\\e[?62;c"
   [sixel]="$sizes\\e[?63;1;2;4;6;9;15;16;22;28;29c"
 )
 

@@ -130,8 +130,10 @@ void KittyEncoder::send_changes(const pc::FrameInfo& frame, const pc::VideoMemor
         const ImageRect pixels{rect.cell * 8 + margins.left, rect.line,
                                rect.cells * 8 - margins.left - margins.right, rect.lines};
         rgb_of(memory, line_cells, pixels, frame.palette);
-        // An edit of the root frame, its pixels put in place of those there.
-        std::string keys = "a=f,r=1,X=1,f=24,o=z";
+        // An edit of the root frame, its pixels put in place of those there:
+        // opaque pixels, so the default composition (alpha blending) is a
+        // replacement, and X=1 would be four bytes for nothing.
+        std::string keys = "a=f,r=1,f=24,o=z";
         append_number(keys, ",i=", KITTY_SCREEN_IMAGE);
         append_number(keys, ",x=", pixels.x);
         append_number(keys, ",y=", pixels.y);

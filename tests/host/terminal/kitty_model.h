@@ -270,7 +270,8 @@ private:
                 problems.push_back("an edit of an image the terminal does not have");
                 return;
             }
-            if (number(keys, "r") != 1 || number(keys, "X") != 1)
+            // Opaque RGB pixels blended in replace what was there, as X=1 would.
+            if (number(keys, "r") != 1 || (number(keys, "X") != 1 && number(keys, "f") != 24))
                 problems.push_back("an edit that is not a replacement in the root frame");
             KittyImage& image = images[id];
             const int x = number(keys, "x");
