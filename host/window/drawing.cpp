@@ -3,6 +3,7 @@
 #include "host/files/png_writer.h"
 #include "host/window/renderer_drawing.h"
 #include "host/window/surface_drawing.h"
+#include "host/window/xrender_drawing.h"
 
 #include <cstdio>
 #include <cstring>
@@ -18,6 +19,9 @@ std::unique_ptr<Drawing> make_drawing(SDL_Window* window, DrawPath path, std::st
     if (renderer == nullptr) {
         // The window's own pixels, without a texture in between: drawn here
         // where they are 32-bit XRGB, else by SDL's software renderer.
+        // On X, the server scales where it has RENDER.
+        if (path == DrawPath::Processor)
+            if (std::unique_ptr<Drawing> x = make_xrender_drawing(window)) return x;
         SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
         if (SurfaceDrawing::suits(window)) return std::make_unique<SurfaceDrawing>(window);
         renderer = SDL_CreateRenderer(window, -1, SDL_RENDERER_SOFTWARE);
