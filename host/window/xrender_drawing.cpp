@@ -58,6 +58,17 @@ PixelRect grown(const PixelRect& r, int by) {
     return {r.x - by, r.y - by, r.w + 2 * by, r.h + 2 * by};
 }
 
+// Palette indices to pixels. Most changed runs are a few pixels long: those
+// go one by one, without the set-up of the conversion of many at a time.
+void convert(const std::uint8_t* indices, int n, const XrgbPalette& colours, std::uint32_t* out) {
+    constexpr int ONE_BY_ONE_BELOW = 64;
+    if (n >= ONE_BY_ONE_BELOW) {
+        indices_to_xrgb(indices, static_cast<std::size_t>(n), colours, out);
+        return;
+    }
+    for (int i = 0; i < n; ++i) out[i] = colours[indices[i] & 15];
+}
+
 // The parts of `rects` in `clip`, as X rectangles.
 std::vector<XRectangle> clipped(const std::vector<PixelRect>& rects, const PixelRect& clip) {
     std::vector<XRectangle> out;
@@ -212,6 +223,7 @@ private:
     Surface frame_;    // the frame, at its size
     Surface enlarged_; // the frame enlarged by whole pixels, where that is a step
     Surface screen_;   // the virtual screen, at its size
+    Surface map_full_; // and filtered down to the map's, at full brightness
     Pixmap dim_pixmap_ = 0;
     Picture dim_ = 0; // the map's brightness outside the visible window
     std::unique_ptr<PixmapImage> frame_image_;
@@ -227,7 +239,7 @@ private:
 
 XRenderDrawing::XRenderDrawing(const Server& server)
     : x_(server), back_(server.display), frame_(server.display), enlarged_(server.display),
-      screen_(server.display) {
+      screen_(server.display), map_full_(server.display) {
     Display* d = x_.display;
     XGCValues values{};
     values.graphics_exposures = False; // no event for every copy
@@ -252,6 +264,7 @@ XRenderDrawing::~XRenderDrawing() {
     frame_.reset();
     enlarged_.reset();
     screen_.reset();
+    map_full_.reset();
     XRenderFreePicture(d, dim_);
     XFreePixmap(d, dim_pixmap_);
     XRenderFreePicture(d, window_picture_);
@@ -320,9 +333,8 @@ void XRenderDrawing::update_picture(const DrawPlan& plan, const pc::Frame& f,
     };
     for (const PixelRect& a : areas) {
         for (int y = a.y; y < a.y + a.h; ++y)
-            indices_to_xrgb(f.pixels.data() + static_cast<std::size_t>(y) * frame.w + a.x,
-                            static_cast<std::size_t>(a.w), plan.colours,
-                            frame_image_->row(y) + a.x);
+            convert(f.pixels.data() + static_cast<std::size_t>(y) * frame.w + a.x, a.w,
+                    plan.colours, frame_image_->row(y) + a.x);
         if (band.h > 0 && a.y <= band.y + band.h) {
             const int x0 = std::min(band.x, a.x);
             const int x1 = std::max(band.x + band.w, a.x + a.w);
@@ -358,12 +370,17 @@ void XRenderDrawing::update_map(const DrawPlan& plan, const pc::VideoMemory& mem
         screen_image_ = std::make_unique<PixmapImage>(d, screen);
         whole = true;
     }
-    screen_.sample({screen, {m.w, m.h}, true});
+    const Size map_size{m.w, m.h};
+    if (map_full_.ensure(x_.window, map_size, RGB24_DEPTH, x_.rgb24)) whole = true;
+    screen_.sample({screen, map_size, true});
     const std::vector<LineChange>& lines = lines_.update(memory, bytes_per_line, screen, whole);
     // Lines in a row go as one band, as wide as all their changes.
+    std::vector<PixelRect> filtered; // of the map at full brightness
     auto send = [&](const PixelRect& band) {
         screen_image_->put(screen_.pixmap(), pixmap_gc_, band);
-        dirty.push_back(moved_by(scaled_area(band, screen, {m.w, m.h}, true), m.x, m.y));
+        const PixelRect on_map = scaled_area(band, screen, map_size, true);
+        filtered.push_back(on_map);
+        dirty.push_back(moved_by(on_map, m.x, m.y));
     };
     PixelRect band;
     for (const LineChange& c : lines) {
@@ -380,6 +397,13 @@ void XRenderDrawing::update_map(const DrawPlan& plan, const pc::VideoMemory& mem
         band = line;
     }
     if (band.h > 0) send(band);
+    // Filtered down to the map's size only where memory changed; the view
+    // moving only composes that again.
+    if (!filtered.empty()) {
+        clip(map_full_.picture(), clipped(filtered, {0, 0, m.w, m.h}));
+        XRenderComposite(d, PictOpSrc, screen_.picture(), 0, map_full_.picture(), 0, 0, 0, 0, 0, 0,
+                         static_cast<unsigned>(m.w), static_cast<unsigned>(m.h));
+    }
 
     if (whole)
         dirty.push_back(plan.map_area);
@@ -408,11 +432,11 @@ void XRenderDrawing::compose_map(const DrawPlan& plan, const std::vector<PixelRe
     fill(back, MapStyle::FRAME, sides(ring));
     const auto w = static_cast<unsigned>(m.w);
     const auto h = static_cast<unsigned>(m.h);
-    XRenderComposite(d, PictOpSrc, screen_.picture(), dim_, back, 0, 0, 0, 0, m.x, m.y, w, h);
+    XRenderComposite(d, PictOpSrc, map_full_.picture(), dim_, back, 0, 0, 0, 0, m.x, m.y, w, h);
     for (const PixelRect& o : plan.outlines) {
         const PixelRect bright = intersection(o, m);
         if (bright.w == 0) continue;
-        XRenderComposite(d, PictOpSrc, screen_.picture(), 0, back, bright.x - m.x, bright.y - m.y,
+        XRenderComposite(d, PictOpSrc, map_full_.picture(), 0, back, bright.x - m.x, bright.y - m.y,
                          0, 0, bright.x, bright.y, static_cast<unsigned>(bright.w),
                          static_cast<unsigned>(bright.h));
     }
