@@ -6,6 +6,10 @@
 #include <cmath>
 #include <cstring>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 namespace host {
 
 namespace {
@@ -34,14 +38,23 @@ struct Runs {
     }
 };
 
-// Which of eight bytes differ: the bits of those that do are set.
-std::uint64_t differing(const std::uint8_t* a, const std::uint8_t* b) {
-    std::uint64_t x = 0;
-    std::uint64_t y = 0;
-    std::memcpy(&x, a, sizeof x);
-    std::memcpy(&y, b, sizeof y);
-    return x ^ y;
+// Which of `N` bytes differ (N is 16 or 8): bit k set for byte k.
+#if defined(__SSE2__)
+constexpr int N = 16;
+std::uint32_t differing(const std::uint8_t* a, const std::uint8_t* b) {
+    const __m128i x = _mm_loadu_si128(reinterpret_cast<const __m128i*>(a));
+    const __m128i y = _mm_loadu_si128(reinterpret_cast<const __m128i*>(b));
+    return ~static_cast<std::uint32_t>(_mm_movemask_epi8(_mm_cmpeq_epi8(x, y))) & 0xFFFFu;
 }
+#else
+constexpr int N = 8;
+std::uint32_t differing(const std::uint8_t* a, const std::uint8_t* b) {
+    std::uint32_t bits = 0;
+    for (int k = 0; k < N; ++k)
+        if (a[k] != b[k]) bits |= 1u << k;
+    return bits;
+}
+#endif
 
 Runs runs_of(const std::uint8_t* now, const std::uint8_t* before, int width) {
     Runs runs;
@@ -57,15 +70,9 @@ Runs runs_of(const std::uint8_t* now, const std::uint8_t* before, int width) {
         end = last + 1;
     };
     int x = 0;
-    for (; x + 8 <= width; x += 8) {
-        const std::uint64_t d = differing(now + x, before + x);
-        if (d == 0) continue;
-        const int low = std::countr_zero(d) / 8;  // of the lowest differing byte
-        const int high = std::countl_zero(d) / 8; // and of the highest, from the top
-        if constexpr (std::endian::native == std::endian::little)
-            changed(x + low, x + 7 - high);
-        else
-            changed(x + high, x + 7 - low);
+    for (; x + N <= width; x += N) {
+        const std::uint32_t d = differing(now + x, before + x);
+        if (d != 0) changed(x + std::countr_zero(d), x + 31 - std::countl_zero(d));
     }
     for (; x < width; ++x)
         if (now[x] != before[x]) changed(x, x);

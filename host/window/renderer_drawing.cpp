@@ -69,8 +69,8 @@ bool RendererDrawing::Texture::ensure(SDL_Renderer* r, Size want, int access,
 }
 
 bool RendererDrawing::draw(const DrawPlan& plan, const pc::Frame& f, const pc::VideoMemory* memory,
-                           const pc::Frame* /*shown*/, bool /*whole*/,
-                           const std::string& capture_path) {
+                           const pc::Frame* /*shown*/, const std::vector<PixelRect>& /*changed*/,
+                           bool /*whole*/, const std::string& capture_path) {
     SDL_Renderer* r = renderer_;
     const Size frame = plan.frame;
     const bool map = plan.map && memory != nullptr;

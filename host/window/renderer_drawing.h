@@ -9,6 +9,7 @@
 
 #include <memory>
 #include <string>
+#include <vector>
 
 namespace host {
 
@@ -27,7 +28,8 @@ public:
     bool draws_changes() const override { return false; }
     void clear() override;
     bool draw(const DrawPlan& plan, const pc::Frame& frame, const pc::VideoMemory* memory,
-              const pc::Frame* shown, bool whole, const std::string& capture_path) override;
+              const pc::Frame* shown, const std::vector<PixelRect>& changed, bool whole,
+              const std::string& capture_path) override;
 
 private:
     struct TextureDeleter {

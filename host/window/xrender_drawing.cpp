@@ -198,14 +198,16 @@ public:
     bool draws_changes() const override { return true; }
     void clear() override;
     bool draw(const DrawPlan& plan, const pc::Frame& frame, const pc::VideoMemory* memory,
-              const pc::Frame* shown, bool whole, const std::string& capture_path) override;
+              const pc::Frame* shown, const std::vector<PixelRect>& changed, bool whole,
+              const std::string& capture_path) override;
 
 private:
     // The frame's pixels that changed sent to the server and, where it
     // scales in two steps, enlarged there; adds the window's pixels they
     // change to `dirty`.
     void update_picture(const DrawPlan& plan, const pc::Frame& f, const pc::Frame* shown,
-                        bool whole, std::vector<PixelRect>& dirty);
+                        const std::vector<PixelRect>& changed, bool whole,
+                        std::vector<PixelRect>& dirty);
     // Video memory's changed lines sent to the server; adds the window's
     // pixels that change on the map to `dirty`.
     void update_map(const DrawPlan& plan, const pc::VideoMemory& memory, int bytes_per_line,
@@ -295,8 +297,8 @@ void XRenderDrawing::clear() {
 }
 
 void XRenderDrawing::update_picture(const DrawPlan& plan, const pc::Frame& f,
-                                    const pc::Frame* shown, bool whole,
-                                    std::vector<PixelRect>& dirty) {
+                                    const pc::Frame* shown, const std::vector<PixelRect>& changed,
+                                    bool whole, std::vector<PixelRect>& dirty) {
     Display* d = x_.display;
     const Size frame = plan.frame;
     const PixelRect& p = plan.layout.picture;
@@ -320,9 +322,8 @@ void XRenderDrawing::update_picture(const DrawPlan& plan, const pc::Frame& f,
         frame_.sample({frame, target, !(enlarged == target)});
     }
 
-    const std::vector<PixelRect> areas =
-        whole || shown == nullptr ? std::vector<PixelRect>{{0, 0, frame.w, frame.h}}
-                                  : changed_areas(f.pixels.data(), shown->pixels.data(), frame);
+    const std::vector<PixelRect> all{{0, 0, frame.w, frame.h}};
+    const std::vector<PixelRect>& areas = whole || shown == nullptr ? all : changed;
     std::vector<PixelRect> enlarged_dirty;
     // Areas whose rows touch go to the server as one band, as wide as all
     // of them: a request each would cost more than the pixels between them
@@ -453,8 +454,8 @@ void XRenderDrawing::compose_map(const DrawPlan& plan, const std::vector<PixelRe
 }
 
 bool XRenderDrawing::draw(const DrawPlan& plan, const pc::Frame& f, const pc::VideoMemory* memory,
-                          const pc::Frame* shown, bool whole_asked,
-                          const std::string& capture_path) {
+                          const pc::Frame* shown, const std::vector<PixelRect>& changed,
+                          bool whole_asked, const std::string& capture_path) {
     Display* d = x_.display;
     const Size output = plan.output;
     const PixelRect& p = plan.layout.picture;
@@ -466,7 +467,7 @@ bool XRenderDrawing::draw(const DrawPlan& plan, const pc::Frame& f, const pc::Vi
                        !(plan.layout.map == layout_.map) || map != map_;
     valid_ = false;
     std::vector<PixelRect> dirty;
-    update_picture(plan, f, shown, whole, dirty);
+    update_picture(plan, f, shown, changed, whole, dirty);
     std::vector<PixelRect> map_dirty;
     if (map) update_map(plan, *memory, f.bytes_per_line, whole, map_dirty);
 
