@@ -4,12 +4,14 @@
 
 #include "host/picture/frame_changes.h"
 #include "host/picture/memory_lines.h"
+#include "host/picture/rect_joining.h"
 #include "host/pixels/frame_pixels.h"
 #include "host/window/x11_pixmap_image.h"
 
 #include <SDL_syswm.h>
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
+#include <X11/extensions/Xfixes.h>
 #include <X11/extensions/Xrender.h>
 
 #include <algorithm>
@@ -69,15 +71,38 @@ void convert(const std::uint8_t* indices, int n, const XrgbPalette& colours, std
     for (int i = 0; i < n; ++i) out[i] = colours[indices[i] & 15];
 }
 
-// The parts of `rects` in `clip`, as X rectangles.
+// A rectangle of its own costs the server and the request about as much as
+// this many pixels drawn for nothing.
+constexpr long JOIN_AT_MOST_EXTRA = 2048;
+
+// The parts of `rects` in `clip`, near ones joined, as X rectangles.
 std::vector<XRectangle> clipped(const std::vector<PixelRect>& rects, const PixelRect& clip) {
-    std::vector<XRectangle> out;
+    std::vector<PixelRect> in;
+    in.reserve(rects.size());
     for (const PixelRect& r : rects) {
         const PixelRect c = intersection(r, clip);
-        if (c.w > 0) out.push_back(x_rectangle(c));
+        if (c.w > 0) in.push_back(c);
     }
+    std::vector<XRectangle> out;
+    for (const PixelRect& r : joined_rects(in, JOIN_AT_MOST_EXTRA)) out.push_back(x_rectangle(r));
     return out;
 }
+
+// A region on the server: the union of rectangles, which may overlap.
+class ServerRegion {
+public:
+    ServerRegion(Display* display, std::vector<XRectangle> rects)
+        : display_(display),
+          id_(XFixesCreateRegion(display, rects.data(), static_cast<int>(rects.size()))) {}
+    ~ServerRegion() { XFixesDestroyRegion(display_, id_); }
+    ServerRegion(const ServerRegion&) = delete;
+    ServerRegion& operator=(const ServerRegion&) = delete;
+    XserverRegion id() const { return id_; }
+
+private:
+    Display* display_;
+    XserverRegion id_;
+};
 
 // How a picture is drawn from another: its pixels' centres mapped onto the
 // other's, sampled at the nearest pixel or linearly between the nearest
@@ -212,7 +237,8 @@ private:
     // pixels that change on the map to `dirty`.
     void update_map(const DrawPlan& plan, const pc::VideoMemory& memory, int bytes_per_line,
                     bool whole, std::vector<PixelRect>& dirty);
-    void compose_map(const DrawPlan& plan, const std::vector<PixelRect>& dirty);
+    // The map composed into the pixmap, within its clip.
+    void compose_map(const DrawPlan& plan);
     void fill(Picture on, std::uint32_t xrgb, const std::vector<PixelRect>& rects);
     void clip(Picture p, const std::vector<XRectangle>& rects);
 
@@ -285,8 +311,8 @@ void XRenderDrawing::fill(Picture on, std::uint32_t xrgb, const std::vector<Pixe
 }
 
 void XRenderDrawing::clip(Picture p, const std::vector<XRectangle>& rects) {
-    XRenderSetPictureClipRectangles(x_.display, p, 0, 0, rects.data(),
-                                    static_cast<int>(rects.size()));
+    const ServerRegion region(x_.display, rects);
+    XFixesSetPictureClipRegion(x_.display, p, 0, 0, region.id());
 }
 
 void XRenderDrawing::clear() {
@@ -415,13 +441,10 @@ void XRenderDrawing::update_map(const DrawPlan& plan, const pc::VideoMemory& mem
     outlined_ = plan.outlines;
 }
 
-void XRenderDrawing::compose_map(const DrawPlan& plan, const std::vector<PixelRect>& dirty) {
+void XRenderDrawing::compose_map(const DrawPlan& plan) {
     Display* d = x_.display;
     const Picture back = back_.picture();
     const PixelRect& m = plan.layout.map;
-    const std::vector<XRectangle> rects = clipped(dirty, plan.map_area);
-    if (rects.empty()) return;
-    clip(back, rects);
     fill(back, MapStyle::BACKGROUND, {plan.map_area});
     const PixelRect ring = grown(m, 1);
     auto sides = [](const PixelRect& r) {
@@ -478,24 +501,40 @@ bool XRenderDrawing::draw(const DrawPlan& plan, const pc::Frame& f, const pc::Vi
         XRenderChangePicture(d, back, CPClipMask, &none);
         fill(back, plan.background, {{0, 0, output.w, output.h}});
     }
-    const std::vector<XRectangle> picture_rects = clipped(dirty, p);
+    // What changed, as regions on the server: where the picture and the map
+    // are composed again, and together what is copied to the window.
+    const std::vector<XRectangle> picture_rects =
+        whole ? std::vector<XRectangle>{x_rectangle(p)} : clipped(dirty, p);
+    const std::vector<XRectangle> map_rects =
+        map ? clipped(whole ? std::vector<PixelRect>{plan.map_area} : map_dirty, plan.map_area)
+            : std::vector<XRectangle>{};
+    std::optional<ServerRegion> on_picture;
+    std::optional<ServerRegion> on_map;
     if (!picture_rects.empty()) {
-        clip(back, picture_rects);
+        on_picture.emplace(d, picture_rects);
+        XFixesSetPictureClipRegion(d, back, 0, 0, on_picture->id());
         const Picture source = enlarged_.picture() != 0 ? enlarged_.picture() : frame_.picture();
         XRenderComposite(d, PictOpSrc, source, 0, back, 0, 0, 0, 0, p.x, p.y,
                          static_cast<unsigned>(p.w), static_cast<unsigned>(p.h));
     }
-    if (map) compose_map(plan, map_dirty);
-
-    std::vector<XRectangle> copied = picture_rects;
-    if (map) {
-        const std::vector<XRectangle> on_map = clipped(map_dirty, plan.map_area);
-        copied.insert(copied.end(), on_map.begin(), on_map.end());
+    if (!map_rects.empty()) {
+        on_map.emplace(d, map_rects);
+        XFixesSetPictureClipRegion(d, back, 0, 0, on_map->id());
+        compose_map(plan);
     }
-    if (whole) copied = {x_rectangle({0, 0, output.w, output.h})};
-    if (!copied.empty()) {
-        XSetClipRectangles(d, window_gc_, 0, 0, copied.data(), static_cast<int>(copied.size()),
-                           Unsorted);
+    if (whole) {
+        XSetClipMask(d, window_gc_, None);
+        XCopyArea(d, back_.pixmap(), x_.window, window_gc_, 0, 0, static_cast<unsigned>(output.w),
+                  static_cast<unsigned>(output.h), 0, 0);
+    } else if (on_picture || on_map) {
+        std::optional<ServerRegion> both;
+        XserverRegion copied = on_picture ? on_picture->id() : on_map->id();
+        if (on_picture && on_map) {
+            both.emplace(d, std::vector<XRectangle>{});
+            XFixesUnionRegion(d, both->id(), on_picture->id(), on_map->id());
+            copied = both->id();
+        }
+        XFixesSetGCClipRegion(d, window_gc_, 0, 0, copied);
         XCopyArea(d, back_.pixmap(), x_.window, window_gc_, 0, 0, static_cast<unsigned>(output.w),
                   static_cast<unsigned>(output.h), 0, 0);
     }
@@ -531,6 +570,14 @@ std::unique_ptr<Drawing> make_xrender_drawing(SDL_Window* window) {
     // Pad repeat, for the filter at the picture's edges, came with 0.10.
     if (XRenderQueryExtension(x.display, &event, &error) == False ||
         XRenderQueryVersion(x.display, &major, &minor) == 0 || (major == 0 && minor < 10))
+        return nullptr;
+    // Regions, and pictures clipped to them, came with XFIXES 2.0.
+    int fixes_event = 0;
+    int fixes_error = 0;
+    int fixes_major = 0;
+    int fixes_minor = 0;
+    if (XFixesQueryExtension(x.display, &fixes_event, &fixes_error) == False ||
+        XFixesQueryVersion(x.display, &fixes_major, &fixes_minor) == 0 || fixes_major < 2)
         return nullptr;
     XWindowAttributes attributes{};
     if (XGetWindowAttributes(x.display, x.window, &attributes) == 0) return nullptr;

@@ -25,8 +25,8 @@
 namespace host {
 
 // The drawing for `window` by its X server, or null where the window is not
-// on X11 or its server lacks what this needs (RENDER 0.10, pixmaps of
-// 32-bit XRGB pixels in this machine's byte order).
+// on X11 or its server lacks what this needs (RENDER 0.10, XFIXES 2.0,
+// pixmaps of 32-bit XRGB pixels in this machine's byte order).
 std::unique_ptr<Drawing> make_xrender_drawing(SDL_Window* window);
 
 } // namespace host
