@@ -2,10 +2,12 @@
 # The host's whole-program figures, for one or more builds side by side in
 # one run (so that a change can be judged against the tree before it):
 #   - headless frames per second (virtual clock, 20 slugs, 100000 frames);
-#   - the window's CPU under Xvfb, with and without --map (mode 0Dh and 12h);
+#   - the window's CPU under Xvfb, with and without --map (mode 0Dh and 12h),
+#     and the X server's beside it (the window may hand work to the server);
 #   - the terminal display's bytes per second in tmux (100 x 40, mode 12h).
 #
 #   scripts/bench-host.sh [VGAPAN ...]       (default: build/vgapan)
+#   WINDOW_RUNS=N: runs of each window case, the builds taking turns (default 1)
 set -euo pipefail
 cd "$(dirname "$0")/.."
 [ $# -eq 0 ] && set -- build/vgapan
@@ -31,21 +33,29 @@ for v in "$@"; do
 done
 
 echo
-echo "== Window under Xvfb (1600x1200), 10 s of demo: CPU share of one core =="
+echo "== Window under Xvfb (1600x1200), 10 s of demo: CPU share of one core, the program and the X server =="
 Xvfb -displayfd 3 -screen 0 1600x1200x24 -nolisten tcp 3>"$work/display" 2>/dev/null &
 xvfb_pid=$!
 for _ in $(seq 50); do [ -s "$work/display" ] && break; sleep 0.1; done
 display=":$(cat "$work/display")"
+# The server's user and system time so far, in clock ticks.
+server_ticks() { awk '{ print $14 + $15 }' "/proc/$xvfb_pid/stat"; }
 for map in "" --map; do
   for mode in 1 3; do
     frames=701; [ "$mode" = 3 ] && frames=601
-    for v in "$@"; do
-      answers 6 "$mode" | DISPLAY=$display /usr/bin/time -f '%e %U %S' -o "$work/time" \
-        "$v" --display=window --seed=1 --frames=$frames $map >/dev/null
-      read -r wall user sys <"$work/time"
-      awk -v w="$wall" -v u="$user" -v s="$sys" -v v="$v" -v m="$mode" -v map="$map" 'BEGIN {
-        split("0Dh 10h 12h", name, " ")
-        printf "mode %s %-6s %-40s %5.1f %%\n", name[m], map, v, 100 * (u + s) / w }'
+    for _ in $(seq "${WINDOW_RUNS:-1}"); do
+      for v in "$@"; do
+        before=$(server_ticks)
+        answers 6 "$mode" | DISPLAY=$display /usr/bin/time -f '%e %U %S' -o "$work/time" \
+          "$v" --display=window --seed=1 --frames=$frames $map >/dev/null
+        after=$(server_ticks)
+        read -r wall user sys <"$work/time"
+        awk -v w="$wall" -v u="$user" -v s="$sys" -v v="$v" -v m="$mode" -v map="$map" \
+          -v x=$((after - before)) -v hz="$(getconf CLK_TCK)" 'BEGIN {
+          split("0Dh 10h 12h", name, " ")
+          printf "mode %s %-6s %-40s %5.1f %%  X server %5.1f %%\n", name[m], map, v,
+            100 * (u + s) / w, 100 * x / hz / w }'
+      done
     done
   done
 done

@@ -45,4 +45,27 @@ const std::vector<LineChange>& MemoryLines::update(const pc::VideoMemory& memory
     return changed_;
 }
 
+std::vector<PixelRect> changed_bands(const std::vector<LineChange>& changes) {
+    std::vector<PixelRect> bands;
+    for (const LineChange& c : changes) {
+        const PixelRect line{8 * c.first, c.row, 8 * (c.end - c.first), 1};
+        if (!bands.empty() && c.row == bands.back().y + bands.back().h) {
+            PixelRect& band = bands.back();
+            const int x0 = std::min(band.x, line.x);
+            const int x1 = std::max(band.x + band.w, line.x + line.w);
+            band = {x0, band.y, x1 - x0, band.h + 1};
+        } else {
+            bands.push_back(line);
+        }
+    }
+    return bands;
+}
+
+void convert_changes(const MemoryLines& lines, const std::vector<LineChange>& changes,
+                     const XrgbPalette& colours, std::uint32_t* out, std::ptrdiff_t pitch) {
+    for (const LineChange& c : changes)
+        planar_to_xrgb(lines.line(c.row), 8 * c.first, 8 * (c.end - c.first), colours,
+                       out + c.row * pitch + 8 * c.first);
+}
+
 } // namespace host

@@ -4,6 +4,7 @@
 #pragma once
 
 #include "host/picture/picture_layout.h"
+#include "host/pixels/frame_pixels.h"
 #include "pc/video_memory.h"
 
 #include <cstdint>
@@ -39,5 +40,15 @@ private:
     std::vector<std::uint32_t> cells_;
     std::vector<LineChange> changed_;
 };
+
+// `changes` as rectangles of virtual-screen pixels: lines in a row taken
+// together, as wide as all their changes.
+std::vector<PixelRect> changed_bands(const std::vector<LineChange>& changes);
+
+// The changed bytes of `changes`, as `lines` saw them last, as 32-bit pixels
+// in their places in `out` (a picture of the virtual screen, `pitch` pixels
+// from one row to the next).
+void convert_changes(const MemoryLines& lines, const std::vector<LineChange>& changes,
+                     const XrgbPalette& colours, std::uint32_t* out, std::ptrdiff_t pitch);
 
 } // namespace host

@@ -29,8 +29,9 @@ public:
     Size size() const { return size_; }
     std::uint32_t* row(int y) {
         return reinterpret_cast<std::uint32_t*>(image_->data) +
-               static_cast<std::ptrdiff_t>(y) * (image_->bytes_per_line / 4);
+               static_cast<std::ptrdiff_t>(y) * pitch();
     }
+    std::ptrdiff_t pitch() const { return image_->bytes_per_line / 4; } // pixels a row
 
     // Sends `r` of the pixels to the same place in `pixmap`, drawn with `gc`.
     void put(Drawable pixmap, GC gc, const PixelRect& r);

@@ -6,6 +6,7 @@
 #include "host/picture/memory_lines.h"
 #include "host/picture/rect_joining.h"
 #include "host/pixels/frame_pixels.h"
+#include "host/window/x11_connection.h"
 #include "host/window/x11_pixmap_image.h"
 
 #include <SDL_syswm.h>
@@ -168,13 +169,8 @@ private:
     std::optional<Sampling> sampling_;
 };
 
-// The window's pixels as ARGB8888, read from `drawable` of `size` whose
-// pixels are those of `visual`.
-bool read_pixels(Display* display, Drawable drawable, Size size, const Visual* visual,
-                 std::vector<std::uint32_t>& argb) {
-    XImage* image = XGetImage(display, drawable, 0, 0, static_cast<unsigned>(size.w),
-                              static_cast<unsigned>(size.h), AllPlanes, ZPixmap);
-    if (image == nullptr) return false;
+// `image`'s pixels, those of `visual`, as ARGB8888.
+void to_argb(XImage* image, Size size, const Visual* visual, std::vector<std::uint32_t>& argb) {
     auto channel = [](unsigned long pixel, unsigned long mask) -> std::uint32_t {
         if (mask == 0) return 0;
         const unsigned long bits = (pixel & mask) >> std::countr_zero(mask);
@@ -191,8 +187,6 @@ bool read_pixels(Display* display, Drawable drawable, Size size, const Visual* v
                                                 channel(p, visual->green_mask) << 8 |
                                                 channel(p, visual->blue_mask);
         }
-    XDestroyImage(image);
-    return true;
 }
 
 struct Server {
@@ -240,6 +234,11 @@ private:
     // The map composed into the pixmap, within its clip.
     void compose_map(const DrawPlan& plan);
     void fill(Picture on, std::uint32_t xrgb, const std::vector<PixelRect>& rects);
+    // The window's pixels, as the server has them, as ARGB8888.
+    bool read_window(std::vector<std::uint32_t>& argb, Size size);
+    // The same composed whole in the pixmap, for a window the server does
+    // not read back (one larger than the part of it on the screen).
+    bool read_composed(const DrawPlan& plan, bool map, std::vector<std::uint32_t>& argb);
     void clip(Picture p, const std::vector<XRectangle>& rects);
 
     Server x_;
@@ -252,6 +251,7 @@ private:
     Surface enlarged_; // the frame enlarged by whole pixels, where that is a step
     Surface screen_;   // the virtual screen, at its size
     Surface map_full_; // and filtered down to the map's, at full brightness
+    Surface map_dim_;  // and dimmed
     Pixmap dim_pixmap_ = 0;
     Picture dim_ = 0; // the map's brightness outside the visible window
     std::unique_ptr<PixmapImage> frame_image_;
@@ -267,7 +267,7 @@ private:
 
 XRenderDrawing::XRenderDrawing(const Server& server)
     : x_(server), back_(server.display), frame_(server.display), enlarged_(server.display),
-      screen_(server.display), map_full_(server.display) {
+      screen_(server.display), map_full_(server.display), map_dim_(server.display) {
     Display* d = x_.display;
     XGCValues values{};
     values.graphics_exposures = False; // no event for every copy
@@ -293,6 +293,7 @@ XRenderDrawing::~XRenderDrawing() {
     enlarged_.reset();
     screen_.reset();
     map_full_.reset();
+    map_dim_.reset();
     XRenderFreePicture(d, dim_);
     XFreePixmap(d, dim_pixmap_);
     XRenderFreePicture(d, window_picture_);
@@ -315,9 +316,57 @@ void XRenderDrawing::clip(Picture p, const std::vector<XRectangle>& rects) {
     XFixesSetPictureClipRegion(x_.display, p, 0, 0, region.id());
 }
 
+bool XRenderDrawing::read_window(std::vector<std::uint32_t>& argb, Size size) {
+    // The server refuses a window that is not all on the screen, or
+    // smaller than SDL takes it to be (fullscreen without a window manager).
+    XImage* image = nullptr;
+    const bool read = x_requests_accepted(x_.display, [&] {
+        image = XGetImage(x_.display, x_.window, 0, 0, static_cast<unsigned>(size.w),
+                          static_cast<unsigned>(size.h), AllPlanes, ZPixmap);
+    });
+    if (!read || image == nullptr) {
+        if (image != nullptr) XDestroyImage(image);
+        return false;
+    }
+    to_argb(image, size, x_.visual, argb);
+    XDestroyImage(image);
+    return true;
+}
+
+bool XRenderDrawing::read_composed(const DrawPlan& plan, bool map,
+                                   std::vector<std::uint32_t>& argb) {
+    Display* d = x_.display;
+    const Size output = plan.output;
+    const PixelRect& p = plan.layout.picture;
+    back_.ensure(x_.window, output, x_.depth, x_.window_format);
+    const Picture back = back_.picture();
+    XRenderPictureAttributes none{};
+    none.clip_mask = 0;
+    XRenderChangePicture(d, back, CPClipMask, &none);
+    fill(back, plan.background, {{0, 0, output.w, output.h}});
+    const Picture source = enlarged_.picture() != 0 ? enlarged_.picture() : frame_.picture();
+    XRenderComposite(d, PictOpSrc, source, 0, back, 0, 0, 0, 0, p.x, p.y,
+                     static_cast<unsigned>(p.w), static_cast<unsigned>(p.h));
+    if (map) {
+        const ServerRegion area(d, {x_rectangle(plan.map_area)});
+        XFixesSetPictureClipRegion(d, back, 0, 0, area.id());
+        compose_map(plan);
+    }
+    XImage* image = XGetImage(d, back_.pixmap(), 0, 0, static_cast<unsigned>(output.w),
+                              static_cast<unsigned>(output.h), AllPlanes, ZPixmap);
+    if (!map) back_.reset();
+    if (image == nullptr) return false;
+    to_argb(image, output, x_.visual, argb);
+    XDestroyImage(image);
+    return true;
+}
+
 void XRenderDrawing::clear() {
     valid_ = false;
     const Size s = output_size();
+    XRenderPictureAttributes none{};
+    none.clip_mask = 0;
+    XRenderChangePicture(x_.display, window_picture_, CPClipMask, &none);
     fill(window_picture_, 0, {{0, 0, s.w, s.h}});
     XFlush(x_.display);
 }
@@ -399,37 +448,29 @@ void XRenderDrawing::update_map(const DrawPlan& plan, const pc::VideoMemory& mem
     }
     const Size map_size{m.w, m.h};
     if (map_full_.ensure(x_.window, map_size, RGB24_DEPTH, x_.rgb24)) whole = true;
+    if (map_dim_.ensure(x_.window, map_size, RGB24_DEPTH, x_.rgb24)) whole = true;
     screen_.sample({screen, map_size, true});
     const std::vector<LineChange>& lines = lines_.update(memory, bytes_per_line, screen, whole);
-    // Lines in a row go as one band, as wide as all their changes.
+    convert_changes(lines_, lines, plan.colours, screen_image_->row(0), screen_image_->pitch());
     std::vector<PixelRect> filtered; // of the map at full brightness
-    auto send = [&](const PixelRect& band) {
+    for (const PixelRect& band : changed_bands(lines)) {
         screen_image_->put(screen_.pixmap(), pixmap_gc_, band);
         const PixelRect on_map = scaled_area(band, screen, map_size, true);
         filtered.push_back(on_map);
         dirty.push_back(moved_by(on_map, m.x, m.y));
-    };
-    PixelRect band;
-    for (const LineChange& c : lines) {
-        planar_to_xrgb(lines_.line(c.row), 8 * c.first, 8 * (c.end - c.first), plan.colours,
-                       screen_image_->row(c.row) + 8 * c.first);
-        const PixelRect line{8 * c.first, c.row, 8 * (c.end - c.first), 1};
-        if (band.h > 0 && c.row == band.y + band.h) {
-            const int x0 = std::min(band.x, line.x);
-            const int x1 = std::max(band.x + band.w, line.x + line.w);
-            band = {x0, band.y, x1 - x0, band.h + 1};
-            continue;
-        }
-        if (band.h > 0) send(band);
-        band = line;
     }
-    if (band.h > 0) send(band);
     // Filtered down to the map's size only where memory changed; the view
     // moving only composes that again.
     if (!filtered.empty()) {
-        clip(map_full_.picture(), clipped(filtered, {0, 0, m.w, m.h}));
+        const ServerRegion on_map(d, clipped(filtered, {0, 0, m.w, m.h}));
+        const auto w = static_cast<unsigned>(m.w);
+        const auto h = static_cast<unsigned>(m.h);
+        XFixesSetPictureClipRegion(d, map_full_.picture(), 0, 0, on_map.id());
         XRenderComposite(d, PictOpSrc, screen_.picture(), 0, map_full_.picture(), 0, 0, 0, 0, 0, 0,
-                         static_cast<unsigned>(m.w), static_cast<unsigned>(m.h));
+                         w, h);
+        XFixesSetPictureClipRegion(d, map_dim_.picture(), 0, 0, on_map.id());
+        XRenderComposite(d, PictOpSrc, map_full_.picture(), dim_, map_dim_.picture(), 0, 0, 0, 0, 0,
+                         0, w, h);
     }
 
     if (whole)
@@ -456,7 +497,7 @@ void XRenderDrawing::compose_map(const DrawPlan& plan) {
     fill(back, MapStyle::FRAME, sides(ring));
     const auto w = static_cast<unsigned>(m.w);
     const auto h = static_cast<unsigned>(m.h);
-    XRenderComposite(d, PictOpSrc, map_full_.picture(), dim_, back, 0, 0, 0, 0, m.x, m.y, w, h);
+    XRenderComposite(d, PictOpSrc, map_dim_.picture(), 0, back, 0, 0, 0, 0, m.x, m.y, w, h);
     for (const PixelRect& o : plan.outlines) {
         const PixelRect bright = intersection(o, m);
         if (bright.w == 0) continue;
@@ -484,7 +525,11 @@ bool XRenderDrawing::draw(const DrawPlan& plan, const pc::Frame& f, const pc::Vi
     const PixelRect& p = plan.layout.picture;
     if (output.w <= 0 || output.h <= 0 || p.w <= 0 || p.h <= 0) return false;
     const bool map = plan.map && memory != nullptr;
-    const bool new_back = back_.ensure(x_.window, output, x_.depth, x_.window_format);
+    bool new_back = false;
+    if (map)
+        new_back = back_.ensure(x_.window, output, x_.depth, x_.window_format);
+    else
+        back_.reset();
     const bool whole = whole_asked || new_back || !valid_ || shown == nullptr ||
                        !(output == output_) || !(p == layout_.picture) ||
                        !(plan.layout.map == layout_.map) || map != map_;
@@ -494,53 +539,38 @@ bool XRenderDrawing::draw(const DrawPlan& plan, const pc::Frame& f, const pc::Vi
     std::vector<PixelRect> map_dirty;
     if (map) update_map(plan, *memory, f.bytes_per_line, whole, map_dirty);
 
-    const Picture back = back_.picture();
+    // The picture straight into the window: one composition of the new
+    // frame where it changed. The map is composed in layers, in a pixmap
+    // first, so that only whole frames of it reach the window.
     if (whole) {
         XRenderPictureAttributes none{};
         none.clip_mask = 0;
-        XRenderChangePicture(d, back, CPClipMask, &none);
-        fill(back, plan.background, {{0, 0, output.w, output.h}});
+        XRenderChangePicture(d, window_picture_, CPClipMask, &none);
+        fill(window_picture_, plan.background, {{0, 0, output.w, output.h}});
     }
-    // What changed, as regions on the server: where the picture and the map
-    // are composed again, and together what is copied to the window.
     const std::vector<XRectangle> picture_rects =
         whole ? std::vector<XRectangle>{x_rectangle(p)} : clipped(dirty, p);
+    if (!picture_rects.empty()) {
+        const ServerRegion on_picture(d, picture_rects);
+        XFixesSetPictureClipRegion(d, window_picture_, 0, 0, on_picture.id());
+        const Picture source = enlarged_.picture() != 0 ? enlarged_.picture() : frame_.picture();
+        XRenderComposite(d, PictOpSrc, source, 0, window_picture_, 0, 0, 0, 0, p.x, p.y,
+                         static_cast<unsigned>(p.w), static_cast<unsigned>(p.h));
+    }
     const std::vector<XRectangle> map_rects =
         map ? clipped(whole ? std::vector<PixelRect>{plan.map_area} : map_dirty, plan.map_area)
             : std::vector<XRectangle>{};
-    std::optional<ServerRegion> on_picture;
-    std::optional<ServerRegion> on_map;
-    if (!picture_rects.empty()) {
-        on_picture.emplace(d, picture_rects);
-        XFixesSetPictureClipRegion(d, back, 0, 0, on_picture->id());
-        const Picture source = enlarged_.picture() != 0 ? enlarged_.picture() : frame_.picture();
-        XRenderComposite(d, PictOpSrc, source, 0, back, 0, 0, 0, 0, p.x, p.y,
-                         static_cast<unsigned>(p.w), static_cast<unsigned>(p.h));
-    }
     if (!map_rects.empty()) {
-        on_map.emplace(d, map_rects);
-        XFixesSetPictureClipRegion(d, back, 0, 0, on_map->id());
+        const ServerRegion on_map(d, map_rects);
+        XFixesSetPictureClipRegion(d, back_.picture(), 0, 0, on_map.id());
         compose_map(plan);
-    }
-    if (whole) {
-        XSetClipMask(d, window_gc_, None);
-        XCopyArea(d, back_.pixmap(), x_.window, window_gc_, 0, 0, static_cast<unsigned>(output.w),
-                  static_cast<unsigned>(output.h), 0, 0);
-    } else if (on_picture || on_map) {
-        std::optional<ServerRegion> both;
-        XserverRegion copied = on_picture ? on_picture->id() : on_map->id();
-        if (on_picture && on_map) {
-            both.emplace(d, std::vector<XRectangle>{});
-            XFixesUnionRegion(d, both->id(), on_picture->id(), on_map->id());
-            copied = both->id();
-        }
-        XFixesSetGCClipRegion(d, window_gc_, 0, 0, copied);
+        XFixesSetGCClipRegion(d, window_gc_, 0, 0, on_map.id());
         XCopyArea(d, back_.pixmap(), x_.window, window_gc_, 0, 0, static_cast<unsigned>(output.w),
                   static_cast<unsigned>(output.h), 0, 0);
     }
     if (!capture_path.empty()) {
         std::vector<std::uint32_t> argb;
-        const bool read = read_pixels(d, back_.pixmap(), output, x_.visual, argb);
+        const bool read = read_window(argb, output) || read_composed(plan, map, argb);
         write_window_capture(capture_path, argb, output,
                              read ? "" : "the window's pixels could not be read back");
     }

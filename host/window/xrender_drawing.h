@@ -2,18 +2,16 @@
 // the frame and video memory go to the server at their own sizes, only the
 // rectangles of them that changed (through shared memory where the server
 // is on this machine), and the server scales them, dims the map and draws
-// the outline, where they changed, into a pixmap of the window's size that
-// it then copies to the window.
+// the outline, where they changed. The picture is composed straight into
+// the window; the map, which is composed in layers, in a pixmap first that
+// is then copied to the window, so that only whole frames of it are seen.
 //
 // Why: scaling on this side writes every changed host pixel, up to 30 for
 // each emulated one (0Dh at ×5), into memory the server reads next; here
 // only the emulated pixels are written, and the requests that say what to
 // do with them are a few hundred bytes a frame. Where the server itself
-// runs on the processor (Xvfb), it does the scaling there, with pixman, in
-// about the time it took it to copy the scaled pixels before. The pixmap
-// in between lets a frame reach the window whole (the map is composed in
-// layers), lets the window be copied back for the capture aid, and costs the
-// server one more copy of what changed.
+// runs on the processor (Xvfb), it does the scaling there, with pixman, at
+// about the cost of the copy of the scaled pixels it made before.
 #pragma once
 
 #include "host/window/drawing.h"
