@@ -452,10 +452,10 @@ TEST_F(WindowTest, TroubleWithTheDisplayServerEndsTheDemoWithItsFilesWritten) {
         {"connection lost", "windowkill",
          "vgapan: the window's connection to the display server was lost; the demo was ended"},
         // Another client destroys the window: the server refuses what the
-        // program asks of it next (BadWindow, or BadDrawable for a drawing,
-        // whichever comes first).
+        // program asks of it next (BadWindow, BadDrawable for a drawing, or
+        // RenderBadPicture for the picture on it, whichever comes first).
         {"request refused", "windowclose",
-         "vgapan: the window's display server refused a request (Bad"},
+         "vgapan: the window's display server refused a request ("},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
@@ -473,6 +473,9 @@ TEST_F(WindowTest, TroubleWithTheDisplayServerEndsTheDemoWithItsFilesWritten) {
         EXPECT_FALSE(done.timed_out);
         EXPECT_EQ(done.exit_code, 1) << done.err;
         EXPECT_NE(done.err.find(c.message), std::string::npos) << done.err;
+        if (std::string(c.what) == "request refused") {
+            EXPECT_NE(done.err.find("Bad"), std::string::npos) << done.err;
+        }
         EXPECT_NE(done.err.find("; the demo was ended\n"), std::string::npos) << done.err;
         // Not Xlib's own messages, which come with its ending the process.
         EXPECT_EQ(done.err.find("X connection"), std::string::npos) << done.err;
