@@ -1,11 +1,13 @@
 // The window back-end's own conversions to 32-bit pixels, beside pc's and
 // beside a plain copy of as many output bytes: the loop that fills the
 // frame's streaming texture, the processor scaler at the frame's own size,
-// and the map of the whole virtual screen.
+// the map of the whole virtual screen, and what the window works out of a
+// frame for the X server.
 #include "copy_limit.h"
 #include "ratio_report.h"
 #include "support/test_machine.h"
 
+#include "host/picture/frame_changes.h"
 #include "host/picture/map.h"
 #include "host/picture/map_painter.h"
 #include "host/picture/scaler.h"
@@ -138,6 +140,47 @@ void BM_HostMapPainterFrame(benchmark::State& state) {
     }
 }
 BENCHMARK(BM_HostMapPainterFrame);
+
+// What the window thread works out for each frame before the X server
+// scales it: the areas that differ from the frame shown, found in a frame
+// whose view moved a pixel down and across (as the demo's does every
+// frame), with the changed pixels converted to 32-bit colour.
+void BM_HostFrameChanges(benchmark::State& state) {
+    const auto mode = static_cast<std::uint8_t>(state.range(0));
+    HostFrame h(mode);
+    const pc::Frame& f = h.frame();
+    // A picture like the demo's: a black screen with a few lines and slugs.
+    std::vector<std::uint8_t> before(f.pixels.size(), 0);
+    std::mt19937 rng(5);
+    for (int k = 0; k < 60; ++k) {
+        const auto at = rng() % before.size();
+        for (std::size_t i = 0; i < 40 && at + i < before.size(); ++i)
+            before[at + i] = static_cast<std::uint8_t>(1 + rng() % 15);
+    }
+    for (int y = 0; y < f.height; ++y) // a diagonal line across it
+        before[static_cast<std::size_t>(y) * f.width + static_cast<std::size_t>(y % f.width)] = 15;
+    std::vector<std::uint8_t> now(before.size(), 0);
+    for (std::size_t i = f.width + 1; i < now.size(); ++i) now[i] = before[i - f.width - 1];
+    const host::XrgbPalette colours = host::xrgb_palette(f.palette);
+    std::vector<std::uint32_t> out(now.size());
+    std::size_t pixels = 0;
+    for (auto _ : state) {
+        const auto areas = host::changed_areas(now.data(), before.data(), h.size());
+        pixels = 0;
+        for (const host::PixelRect& a : areas)
+            for (int y = a.y; y < a.y + a.h; ++y) {
+                const std::size_t at = static_cast<std::size_t>(y) * f.width + a.x;
+                host::indices_to_xrgb(now.data() + at, static_cast<std::size_t>(a.w), colours,
+                                      out.data() + at);
+                pixels += static_cast<std::size_t>(a.w);
+            }
+        benchmark::DoNotOptimize(out.data());
+        benchmark::ClobberMemory();
+    }
+    state.counters["changed_pixels"] = static_cast<double>(pixels);
+    set_bytes(state, now.size());
+}
+BENCHMARK(BM_HostFrameChanges)->Arg(0x0D)->Arg(0x10)->Arg(0x12);
 
 // The map: the whole virtual screen the program lays out, from the planes.
 host::Size map_size(std::uint8_t mode) {

@@ -3,6 +3,7 @@
 #include "host/picture/map.h"
 
 #include <algorithm>
+#include <cstdlib>
 
 namespace host {
 
@@ -21,6 +22,37 @@ PixelRect map_piece_on_window(const PixelRect& piece, const PixelRect& map, Size
     const int y0 = y_at(piece.y);
     return {x0, y0, std::max(1, x_at(piece.x + piece.w) - x0),
             std::max(1, y_at(piece.y + piece.h) - y0)};
+}
+
+std::vector<PixelRect> map_outline_changes(const std::vector<PixelRect>& before,
+                                           const std::vector<PixelRect>& now, int reach) {
+    std::vector<PixelRect> changes;
+    if (before == now) return changes;
+    // How far any edge of a piece moved, where they are the same pieces.
+    int moved = -1;
+    if (now.size() == before.size()) {
+        moved = 0;
+        for (std::size_t i = 0; i < now.size(); ++i) {
+            const PixelRect& a = before[i];
+            const PixelRect& b = now[i];
+            moved = std::max({moved, std::abs(a.x - b.x), std::abs(a.y - b.y),
+                              std::abs(a.x + a.w - b.x - b.w), std::abs(a.y + a.h - b.y - b.h)});
+        }
+    }
+    for (const auto* set : {&before, &now})
+        for (const PixelRect& o : *set) {
+            const PixelRect box{o.x - reach, o.y - reach, o.w + 2 * reach, o.h + 2 * reach};
+            const int band = reach + moved;
+            if (moved < 0 || 2 * band >= std::min(box.w, box.h)) {
+                changes.push_back(box);
+                continue;
+            }
+            changes.push_back({box.x, box.y, box.w, band});
+            changes.push_back({box.x, box.y + box.h - band, box.w, band});
+            changes.push_back({box.x, box.y + band, band, box.h - 2 * band});
+            changes.push_back({box.x + box.w - band, box.y + band, band, box.h - 2 * band});
+        }
+    return changes;
 }
 
 DrawPlan plan_drawing(const pc::FrameInfo& f, Size screen, bool map, Size output,

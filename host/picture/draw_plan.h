@@ -32,6 +32,13 @@ struct MapStyle {
 // pixels) on a map at `map` (window pixels) of a `screen` sized virtual screen.
 PixelRect map_piece_on_window(const PixelRect& piece, const PixelRect& map, Size screen);
 
+// What changes round the map when the outlines of the visible window move
+// from `before` to `now` (window pixels): where each was and is, `reach`
+// pixels round it; where they are the same pieces and every edge moved only
+// a little, the bands along the edges alone.
+std::vector<PixelRect> map_outline_changes(const std::vector<PixelRect>& before,
+                                           const std::vector<PixelRect>& now, int reach);
+
 struct DrawPlan {
     Size output; // the window's pixels
     Size frame;  // the frame's pixels

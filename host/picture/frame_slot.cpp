@@ -5,8 +5,10 @@
 
 namespace host {
 
-void FrameSlot::put(const pc::Frame& frame, const pc::VideoMemory& memory, Size virtual_screen) {
+void FrameSlot::put(const pc::Frame& frame, const pc::VideoMemory& memory, Size virtual_screen,
+                    std::chrono::steady_clock::time_point arrived) {
     info_ = frame;
+    arrived_ = arrived;
     pixels_.write(frame.pixels.data(), frame.pixels.size());
     if (with_memory_)
         memory_.write(reinterpret_cast<const std::uint8_t*>(memory.cells.data()),
@@ -21,6 +23,7 @@ bool FrameSlot::take(ShownFrame& into) {
     into.frame.pixels.resize(pixels_.size());
     pixels_.read(into.frame.pixels.data(), into.frame.pixels.size());
     into.virtual_screen = virtual_screen_;
+    into.arrived = arrived_;
     if (with_memory_) {
         if (!into.memory) into.memory = std::make_unique<pc::VideoMemory>();
         memory_.read(reinterpret_cast<std::uint8_t*>(into.memory->cells.data()),

@@ -9,6 +9,7 @@
 #include "pc/frame.h"
 #include "pc/video_memory.h"
 
+#include <chrono>
 #include <memory>
 
 namespace host {
@@ -18,6 +19,7 @@ struct ShownFrame {
     pc::Frame frame;
     std::unique_ptr<pc::VideoMemory> memory; // with the map only
     Size virtual_screen;
+    std::chrono::steady_clock::time_point arrived{}; // when it was put into the slot
 };
 
 // Not locked itself: both sides call it under the lock of the hand-over.
@@ -26,7 +28,8 @@ public:
     explicit FrameSlot(bool with_memory) : with_memory_(with_memory) {}
 
     // The program's side: the newest frame (and, with the map, video memory).
-    void put(const pc::Frame& frame, const pc::VideoMemory& memory, Size virtual_screen);
+    void put(const pc::Frame& frame, const pc::VideoMemory& memory, Size virtual_screen,
+             std::chrono::steady_clock::time_point arrived = {});
     // The window's side: `into`, which holds what the last take gave, becomes
     // the newest frame. False where none came since.
     bool take(ShownFrame& into);
@@ -36,6 +39,7 @@ private:
     bool with_memory_;
     pc::FrameInfo info_;
     Size virtual_screen_;
+    std::chrono::steady_clock::time_point arrived_{};
     ChangedBlocks pixels_{256};
     ChangedBlocks memory_{4096};
     bool pending_ = false;

@@ -4,7 +4,6 @@
 
 #include <algorithm>
 #include <array>
-#include <cstdlib>
 #include <cstring>
 
 namespace host {
@@ -150,37 +149,10 @@ std::vector<PixelRect> MapPainter::paint(const pc::VideoMemory& memory, int byte
     std::vector<PixelRect> outlined;
     for (const PixelRect& piece : pieces)
         outlined.push_back(map_piece_on_window(piece, map, screen));
-    if (same && outlined != outlined_) {
-        // Where the outline was and where it is now, and what changes
-        // brightness between the two.
-        const int reach = MapStyle::thickness(map.h) + 1;
-        int moved = -1; // how far any edge of a piece moved, where they are the same pieces
-        if (outlined.size() == outlined_.size()) {
-            moved = 0;
-            for (std::size_t i = 0; i < outlined.size(); ++i) {
-                const PixelRect& a = outlined_[i];
-                const PixelRect& b = outlined[i];
-                moved =
-                    std::max({moved, std::abs(a.x - b.x), std::abs(a.y - b.y),
-                              std::abs(a.x + a.w - b.x - b.w), std::abs(a.y + a.h - b.y - b.h)});
-            }
-        }
-        for (const auto* set : {&outlined_, &outlined})
-            for (const PixelRect& o : *set) {
-                const PixelRect box = grown(o, reach);
-                const int band = reach + moved;
-                if (moved < 0 || 2 * band >= std::min(box.w, box.h)) {
-                    dirty.push_back(box);
-                    continue;
-                }
-                // Where every edge moved a little, only bands along the
-                // edges change.
-                dirty.push_back({box.x, box.y, box.w, band});
-                dirty.push_back({box.x, box.y + box.h - band, box.w, band});
-                dirty.push_back({box.x, box.y + band, band, box.h - 2 * band});
-                dirty.push_back({box.x + box.w - band, box.y + band, band, box.h - 2 * band});
-            }
-    }
+    if (same && outlined != outlined_)
+        for (const PixelRect& r :
+             map_outline_changes(outlined_, outlined, MapStyle::thickness(map.h) + 1))
+            dirty.push_back(r);
     outlined_ = std::move(outlined);
 
     std::vector<PixelRect> painted;

@@ -1,8 +1,10 @@
 #include "host/window/drawing.h"
 
 #include "host/files/png_writer.h"
+#include "host/picture/frame_changes.h"
 #include "host/window/renderer_drawing.h"
 #include "host/window/surface_drawing.h"
+#include "host/window/xrender_drawing.h"
 
 #include <cstdio>
 #include <cstring>
@@ -18,6 +20,9 @@ std::unique_ptr<Drawing> make_drawing(SDL_Window* window, DrawPath path, std::st
     if (renderer == nullptr) {
         // The window's own pixels, without a texture in between: drawn here
         // where they are 32-bit XRGB, else by SDL's software renderer.
+        // On X, the server scales where it has RENDER.
+        if (path == DrawPath::Processor)
+            if (std::unique_ptr<Drawing> x = make_xrender_drawing(window)) return x;
         SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
         if (SurfaceDrawing::suits(window)) return std::make_unique<SurfaceDrawing>(window);
         renderer = SDL_CreateRenderer(window, -1, SDL_RENDERER_SOFTWARE);
@@ -76,12 +81,19 @@ bool WindowDrawing::draw(const ShownFrame& shown, const DrawSettings& settings,
         !repaint && presented_.valid && presented_.output == output &&
         presented_.frame.width == f.width && presented_.frame.height == f.height &&
         presented_.frame.pixels.size() == f.pixels.size() && presented_.frame.palette == f.palette;
+    // A drawing of what changed is told where the pixels changed, found
+    // here once: the window keeps the frame it shows up to date from them.
+    changed_.clear();
+    const bool in_place = same_place && changes_only;
+    if (in_place)
+        changed_ =
+            changed_areas(f.pixels.data(), presented_.frame.pixels.data(), {f.width, f.height});
     if (!drawing_->draw(plan, f, shown.memory.get(), same_place ? &presented_.frame : nullptr,
-                        repaint, capture_path)) {
+                        changed_, repaint, capture_path)) {
         presented_.valid = false;
         return false;
     }
-    presented_.remember(shown, output, compare_map);
+    presented_.remember(shown, output, compare_map, in_place ? &changed_ : nullptr);
     return true;
 }
 
@@ -99,11 +111,24 @@ bool WindowDrawing::Presented::shows(const ShownFrame& next, Size at, bool map) 
            std::memcmp(next.memory->cells.data(), memory->cells.data(), sizeof memory->cells) == 0;
 }
 
-void WindowDrawing::Presented::remember(const ShownFrame& shown, Size at, bool map) {
+void WindowDrawing::Presented::remember(const ShownFrame& shown, Size at, bool map,
+                                        const std::vector<PixelRect>* changed) {
     valid = true;
     output = at;
     virtual_screen = shown.virtual_screen;
-    frame = shown.frame;
+    if (changed != nullptr && frame.pixels.size() == shown.frame.pixels.size()) {
+        static_cast<pc::FrameInfo&>(frame) = shown.frame;
+        const auto width = static_cast<std::size_t>(shown.frame.width);
+        for (const PixelRect& a : *changed)
+            for (int y = a.y; y < a.y + a.h; ++y) {
+                const std::size_t at_row =
+                    static_cast<std::size_t>(y) * width + static_cast<std::size_t>(a.x);
+                std::memcpy(frame.pixels.data() + at_row, shown.frame.pixels.data() + at_row,
+                            static_cast<std::size_t>(a.w));
+            }
+    } else {
+        frame = shown.frame;
+    }
     if (map && shown.memory) {
         if (!memory) memory = std::make_unique<pc::VideoMemory>();
         *memory = *shown.memory;

@@ -37,10 +37,13 @@ public:
     virtual void clear() = 0;
     // Draws and shows `frame` (with `memory` where the plan has the map) as
     // `plan` says. `shown` is the frame the window shows in the same place
-    // and colours, or null; `whole` asks for everything to be drawn and
-    // sent. With a `capture_path` the window is also written to that PNG.
+    // and colours, or null, and `changed` the areas of `frame` that differ
+    // from it (host/picture/frame_changes.h); `whole` asks for everything to
+    // be drawn and sent. With a `capture_path` the window is also written to
+    // that PNG.
     virtual bool draw(const DrawPlan& plan, const pc::Frame& frame, const pc::VideoMemory* memory,
-                      const pc::Frame* shown, bool whole, const std::string& capture_path) = 0;
+                      const pc::Frame* shown, const std::vector<PixelRect>& changed, bool whole,
+                      const std::string& capture_path) = 0;
 };
 
 // The drawing for `window` by `path`: a renderer (with vsync where the host's
@@ -87,11 +90,15 @@ private:
         Size virtual_screen;
         Size output;
         bool shows(const ShownFrame& next, Size output, bool map) const;
-        void remember(const ShownFrame& shown, Size output, bool map);
+        // Now shows `shown`; where `changed` is given, it differs from what
+        // was shown only there.
+        void remember(const ShownFrame& shown, Size output, bool map,
+                      const std::vector<PixelRect>* changed);
     };
 
     std::unique_ptr<Drawing> drawing_;
     Presented presented_;
+    std::vector<PixelRect> changed_; // of the frame drawn, against the one shown
     bool repaint_ = false;
     std::string name_;
     bool vsync_ = false;

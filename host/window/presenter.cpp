@@ -151,9 +151,9 @@ void WindowPresenter::submit(const pc::Frame& frame, const pc::VideoMemory& memo
     std::lock_guard lock(mutex_);
     // The newest frame replaces one the window has not taken yet: frames are
     // dropped, the program is never slowed down.
-    slot_.put(frame, memory, virtual_screen);
+    slot_.put(frame, memory, virtual_screen, now);
     if (!settings_.test_aids.stats_path.empty()) pacing_.received(frame, now);
-    post_wake_locked();
+    if (!wake_.timed) post_wake_locked();
 }
 
 void WindowPresenter::post_wake_locked() {
@@ -197,23 +197,20 @@ void WindowPresenter::thread_main() {
     for (;;) {
         SDL_Event e;
         if (shown.window != nullptr && window_wait_.watching()) {
-            // Events Xlib has read already come first; then the wait on the
-            // X connection, which the program's thread can wake.
-            if (SDL_PollEvent(&e) != 0)
-                handle_event(shown, e);
-            else
-                window_wait_.wait(IDLE_WAIT_MS);
-        } else if (shown.window != nullptr) {
-            // SDL wakes this wait when the program's thread pushes an event.
-            if (SDL_WaitEventTimeout(&e, IDLE_WAIT_MS) != 0) handle_event(shown, e);
+            wait_on_x11(shown);
         } else {
-            // Without a window SDL could only poll for events; there are none
-            // to wait for, only the program's requests.
-            std::unique_lock lock(mutex_);
-            asked_.wait_for(lock, std::chrono::milliseconds(IDLE_WAIT_MS),
-                            [&] { return mailbox_.asked.any() || slot_.pending(); });
+            if (shown.window != nullptr) {
+                // SDL wakes this wait when the program's thread pushes an event.
+                if (SDL_WaitEventTimeout(&e, IDLE_WAIT_MS) != 0) handle_event(shown, e);
+            } else {
+                // Without a window SDL could only poll for events; there are
+                // none to wait for, only the program's requests.
+                std::unique_lock lock(mutex_);
+                asked_.wait_for(lock, std::chrono::milliseconds(IDLE_WAIT_MS),
+                                [&] { return mailbox_.asked.any() || slot_.pending(); });
+            }
+            while (SDL_PollEvent(&e) != 0) handle_event(shown, e);
         }
-        while (SDL_PollEvent(&e) != 0) handle_event(shown, e);
         if (!handle_requests(shown)) break;
     }
     shown.drawing.detach();
@@ -225,9 +222,42 @@ void WindowPresenter::thread_main() {
     answered_.notify_all();
 }
 
+void WindowPresenter::wait_on_x11(Shown& shown) {
+    // Events Xlib or SDL hold already come first; then the wait on the X
+    // connection, which the program's thread can wake. SDL reads the
+    // connection only when the wait says there is something to read: a
+    // frame alone costs no read that finds nothing.
+    bool pump = window_wait_.events_held() || SDL_HasEvents(SDL_FIRSTEVENT, SDL_LASTEVENT);
+    if (!pump) {
+        std::chrono::microseconds timeout{std::chrono::milliseconds(IDLE_WAIT_MS)};
+        bool idle = true;
+        {
+            std::lock_guard lock(mutex_);
+            const auto now = SteadyClock::now();
+            if (slot_.pending() || mailbox_.asked.any()) {
+                timeout = {};
+            } else if (const auto until = shown.next.wait_until(now)) {
+                // While frames come in step, the thread wakes for each by
+                // the clock; one that comes late wakes it as before.
+                wake_.timed = true;
+                timeout = std::chrono::ceil<std::chrono::microseconds>(*until - now);
+                idle = false;
+            }
+        }
+        const WindowWait::Woken woken = window_wait_.wait(timeout);
+        // Waiting a while without a frame, SDL gets its turn all the same.
+        pump = woken == WindowWait::Woken::Connection || (woken == WindowWait::Woken::Time && idle);
+    }
+    if (pump) SDL_PumpEvents();
+    SDL_Event e;
+    while (SDL_PeepEvents(&e, 1, SDL_GETEVENT, SDL_FIRSTEVENT, SDL_LASTEVENT) > 0)
+        handle_event(shown, e);
+}
+
 bool WindowPresenter::handle_requests(Shown& shown) {
     std::unique_lock lock(mutex_);
     wake_.posted = false;
+    wake_.timed = false;
     const Requests asked = std::exchange(mailbox_.asked, {});
     // Each request is answered once carried out: an open unless a close
     // follows it, a close unless the thread is to end; a quit as it ends.
@@ -249,6 +279,7 @@ bool WindowPresenter::handle_requests(Shown& shown) {
         answered_.notify_all();
     }
     if (new_frame && shown.window != nullptr) {
+        shown.next.taken(shown.frame.frame, shown.frame.arrived);
         shown.has_frame = true;
         shown.frame_counted = false;
         // At a close the last frame is shown (and captured) there.
@@ -275,6 +306,7 @@ std::string WindowPresenter::open_window(Shown& shown, const OpenRequest& reques
     if (SDL_GetDisplayUsableBounds(0, &usable) != 0) SDL_GetDisplayBounds(0, &usable);
     const Size size = initial_window_size(scene, {usable.w, usable.h}, settings_.scale);
     shown.title = window_title(mode.mode, mode.frame, mode.virtual_screen);
+    shown.titled = mode;
 
     if (shown.window == nullptr) {
         Uint32 flags = SDL_WINDOW_RESIZABLE;
@@ -303,6 +335,7 @@ std::string WindowPresenter::open_window(Shown& shown, const OpenRequest& reques
     shown.text_scan = 0;
     shown.opened_at = request.at;
     shown.stats = WindowStats{};
+    shown.next.restart();
     shown.stats.renderer = shown.drawing.name();
     shown.stats.vsync = shown.drawing.vsync();
     SDL_RaiseWindow(shown.window);
@@ -335,10 +368,16 @@ void WindowPresenter::render(Shown& shown, bool capture) {
     if (frame.w <= 0 || frame.h <= 0 ||
         f.pixels.size() < static_cast<std::size_t>(frame.w) * static_cast<std::size_t>(frame.h))
         return;
-    const std::string title = window_title(f.mode, frame, shown.frame.virtual_screen);
-    if (title != shown.title) {
-        shown.title = title;
-        set_title(shown.window, title);
+    // The title follows the frames, and is made again only when what it
+    // says may have changed.
+    const WindowMode titled{f.mode, frame, shown.frame.virtual_screen};
+    if (!(titled == shown.titled)) {
+        shown.titled = titled;
+        std::string title = window_title(f.mode, frame, shown.frame.virtual_screen);
+        if (title != shown.title) {
+            shown.title = std::move(title);
+            set_title(shown.window, shown.title);
+        }
     }
     if (!shown.drawing.draw(shown.frame, {settings_.map, settings_.scale},
                             capture ? settings_.test_aids.capture_path : std::string()))

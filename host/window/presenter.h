@@ -14,6 +14,7 @@
 
 #include "host/keys/host_key.h"
 #include "host/picture/frame_slot.h"
+#include "host/picture/next_frame.h"
 #include "host/picture/pacing_stats.h"
 #include "host/picture/picture_layout.h"
 #include "host/picture/render_choice.h"
@@ -54,6 +55,7 @@ struct WindowMode {
     std::uint8_t mode = 0;
     Size frame;          // visible pixels
     Size virtual_screen; // for the title and the map
+    bool operator==(const WindowMode&) const = default;
 };
 
 class WindowPresenter {
@@ -120,6 +122,9 @@ private:
         bool by_x11 = false;       // it waits in window_wait_
         std::uint32_t event = 0;   // else SDL's wake-up event
         bool posted = false;       // one is on its way
+        // The window thread waits for the next frame by the clock: a new
+        // frame needs no wake-up (requests still do).
+        bool timed = false;
     };
     // What went wrong between the threads.
     struct Trouble {
@@ -137,10 +142,12 @@ private:
         bool has_frame = false;
         bool frame_counted = false; // among the frames shown
         std::string title;
+        WindowMode titled; // what the title says
         bool close_key_sent = false;
         std::uint8_t text_scan = 0; // scan code of the key whose character comes as text
         std::chrono::steady_clock::time_point opened_at{};
         WindowStats stats;
+        NextFrame next; // when the next frame is due
         std::chrono::steady_clock::time_point first_shown{};
         std::chrono::steady_clock::time_point last_shown{};
     };
@@ -165,6 +172,9 @@ private:
     void post_wake_locked();
     // Takes what the program's thread has handed over; false once asked to quit.
     bool handle_requests(Shown& shown);
+    // On X11: waits for the window's events, a request or the next frame,
+    // and hands the events to handle_event.
+    void wait_on_x11(Shown& shown);
     std::string open_window(Shown& shown, const OpenRequest& request);
     void close_window(Shown& shown);
     // Draws and presents the newest frame; `capture` also writes it to the

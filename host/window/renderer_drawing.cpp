@@ -60,8 +60,10 @@ void RendererDrawing::clear() {
 }
 
 bool RendererDrawing::Texture::ensure(SDL_Renderer* r, Size want, int access,
-                                      SDL_ScaleMode scale_mode) {
+                                      SDL_ScaleMode scale_mode, bool* made) {
+    if (made != nullptr) *made = false;
     if (texture && size == want) return true;
+    if (made != nullptr) *made = true;
     texture.reset(SDL_CreateTexture(r, SDL_PIXELFORMAT_ARGB8888, access, want.w, want.h));
     size = texture ? want : Size{};
     if (texture) SDL_SetTextureScaleMode(texture.get(), scale_mode);
@@ -69,8 +71,8 @@ bool RendererDrawing::Texture::ensure(SDL_Renderer* r, Size want, int access,
 }
 
 bool RendererDrawing::draw(const DrawPlan& plan, const pc::Frame& f, const pc::VideoMemory* memory,
-                           const pc::Frame* /*shown*/, bool /*whole*/,
-                           const std::string& capture_path) {
+                           const pc::Frame* /*shown*/, const std::vector<PixelRect>& /*changed*/,
+                           bool /*whole*/, const std::string& capture_path) {
     SDL_Renderer* r = renderer_;
     const Size frame = plan.frame;
     const bool map = plan.map && memory != nullptr;
@@ -107,11 +109,25 @@ bool RendererDrawing::draw(const DrawPlan& plan, const pc::Frame& f, const pc::V
     }
     SDL_RenderCopy(r, picture_source, nullptr, &picture);
 
-    if (map && map_.ensure(r, plan.screen, SDL_TEXTUREACCESS_STREAMING, SDL_ScaleModeLinear)) {
-        if (SDL_LockTexture(map_.texture.get(), nullptr, &texels, &pitch) == 0) {
-            render_virtual_screen(*memory, f.bytes_per_line, plan.screen, plan.colours,
-                                  static_cast<std::uint32_t*>(texels), pitch / 4);
-            SDL_UnlockTexture(map_.texture.get());
+    bool made = false;
+    if (map &&
+        map_.ensure(r, plan.screen, SDL_TEXTUREACCESS_STREAMING, SDL_ScaleModeLinear, &made)) {
+        // Only the lines of video memory that changed are converted and sent.
+        const Size screen = plan.screen;
+        const std::size_t pixels =
+            static_cast<std::size_t>(screen.w) * static_cast<std::size_t>(screen.h);
+        const bool fresh = made || screen_.size() != pixels || plan.colours != map_colours_;
+        if (screen_.size() != pixels) screen_.assign(pixels, 0);
+        map_colours_ = plan.colours;
+        const std::vector<LineChange>& changes =
+            lines_.update(*memory, f.bytes_per_line, screen, fresh);
+        convert_changes(lines_, changes, plan.colours, screen_.data(), screen.w);
+        for (const PixelRect& band : changed_bands(changes)) {
+            const SDL_Rect rect = to_sdl(band);
+            SDL_UpdateTexture(map_.texture.get(), &rect,
+                              screen_.data() + static_cast<std::ptrdiff_t>(band.y) * screen.w +
+                                  band.x,
+                              screen.w * 4);
         }
         const SDL_Rect whole = to_sdl(plan.layout.map);
         draw_frame_around(r, whole, 1, sdl_colour(MapStyle::FRAME));

@@ -3,12 +3,14 @@
 // device, with vsync), from the same DrawPlan as the processor's path.
 #pragma once
 
+#include "host/picture/memory_lines.h"
 #include "host/window/drawing.h"
 
 #include <SDL.h>
 
 #include <memory>
 #include <string>
+#include <vector>
 
 namespace host {
 
@@ -27,7 +29,8 @@ public:
     bool draws_changes() const override { return false; }
     void clear() override;
     bool draw(const DrawPlan& plan, const pc::Frame& frame, const pc::VideoMemory* memory,
-              const pc::Frame* shown, bool whole, const std::string& capture_path) override;
+              const pc::Frame* shown, const std::vector<PixelRect>& changed, bool whole,
+              const std::string& capture_path) override;
 
 private:
     struct TextureDeleter {
@@ -39,8 +42,9 @@ private:
     struct Texture {
         TexturePtr texture;
         Size size;
-        // Made anew only when the size changes.
-        bool ensure(SDL_Renderer* r, Size want, int access, SDL_ScaleMode scale_mode);
+        // Made anew only when the size changes; `made` says whether it was.
+        bool ensure(SDL_Renderer* r, Size want, int access, SDL_ScaleMode scale_mode,
+                    bool* made = nullptr);
     };
 
     SDL_Renderer* renderer_;
@@ -50,6 +54,11 @@ private:
     Texture frame_;
     Texture prescaled_;
     Texture map_;
+    // The map's texture is brought up to date where video memory changed,
+    // from a picture of the virtual screen kept here.
+    MemoryLines lines_;
+    std::vector<std::uint32_t> screen_;
+    XrgbPalette map_colours_{};
 };
 
 } // namespace host

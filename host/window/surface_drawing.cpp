@@ -57,8 +57,8 @@ void SurfaceDrawing::clear() {
 }
 
 bool SurfaceDrawing::draw(const DrawPlan& plan, const pc::Frame& f, const pc::VideoMemory* memory,
-                          const pc::Frame* shown, bool whole_asked,
-                          const std::string& capture_path) {
+                          const pc::Frame* shown, const std::vector<PixelRect>& /*changed*/,
+                          bool whole_asked, const std::string& capture_path) {
     SDL_Window* window = window_;
     SDL_Surface* surface = SDL_GetWindowSurface(window);
     if (surface == nullptr || !(plan.output == Size{surface->w, surface->h})) return false;

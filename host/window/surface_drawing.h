@@ -20,6 +20,7 @@
 #include <SDL.h>
 
 #include <string>
+#include <vector>
 
 namespace host {
 
@@ -37,7 +38,8 @@ public:
     bool draws_changes() const override { return true; }
     void clear() override;
     bool draw(const DrawPlan& plan, const pc::Frame& frame, const pc::VideoMemory* memory,
-              const pc::Frame* shown, bool whole, const std::string& capture_path) override;
+              const pc::Frame* shown, const std::vector<PixelRect>& changed, bool whole,
+              const std::string& capture_path) override;
 
 private:
     SDL_Window* window_;

@@ -10,6 +10,11 @@
 
 #include <SDL.h>
 
+#include <chrono>
+#include <functional>
+
+struct _XDisplay; // Xlib's Display
+
 namespace host {
 
 class WindowWait {
@@ -25,16 +30,21 @@ public:
     void stop_watching() { connection_ = -1; }
     bool watching() const { return connection_ >= 0; }
 
-    // Blocks until the X connection has something to read, wake() was
-    // called, or `timeout_ms` have passed. SDL must have taken every event
-    // Xlib has already read (SDL_PollEvent until it returns 0) first.
-    void wait(int timeout_ms);
+    // Whether Xlib holds events it has read already, which no wait on the
+    // connection would see (asked without reading from it).
+    bool events_held() const;
+    enum class Woken { Connection, Wake, Time };
+    // Blocks until the X connection has something to read (for SDL), wake()
+    // was called, or `timeout` has passed, and says which came first. SDL
+    // must have taken every event Xlib has already read (events_held) first.
+    Woken wait(std::chrono::microseconds timeout);
     // From any thread.
     void wake();
 
 private:
     int counter_ = -1;
     int connection_ = -1;
+    _XDisplay* display_ = nullptr;
 };
 
 // Makes `lost(context)` what happens when an X call finds the connection to
@@ -48,5 +58,10 @@ bool on_x_connection_lost(void (*lost)(void* context), void* context);
 // error for a request, in place of Xlib's default, which ends the process.
 // The call goes on afterwards. False where the video driver is not X11.
 bool on_x_error(void (*error)(void* context, const char* text), void* context);
+
+// Makes the X calls of `requests` on `display` and waits for the server's
+// answer to them. An error the server reports for one of them is taken
+// here, as the answer no, and is no failure of the window.
+bool x_requests_accepted(_XDisplay* display, const std::function<void()>& requests);
 
 } // namespace host

@@ -8,6 +8,7 @@
 #include "e2e/xvfb_fixture.h"
 #include "host/picture/map.h"
 #include "host/picture/picture_layout.h"
+#include "host/picture/scaler.h"
 #include "support/gif_reader.h"
 #include "support/json_reader.h"
 #include "support/png_reader.h"
@@ -143,6 +144,47 @@ protected:
 };
 e2e::Xvfb* WindowTest::server_ = nullptr;
 
+// The window's pixels in `picture` that differ from the screenshot scaled as
+// the window scales it (host/picture/scaler.h): exactly where a window pixel
+// shows one emulated pixel, within 3 of the blend where it shows two (the X
+// server's filter cuts its weights to 7 bits, a step of 2 in 255). Catches a
+// pixel left stale by a frame drawn in part as well as one misplaced by the
+// scaling.
+int pixels_off(const Rgb& window, const test_png::Image& shot, const host::PixelRect& picture) {
+    const host::ScaleAxis across = host::scale_axis(shot.width, picture.w);
+    const host::ScaleAxis down = host::scale_axis(shot.height, picture.h);
+    auto colour = [&](int x, int y) {
+        return shot.palette.at(shot.pixels[static_cast<std::size_t>(y) * shot.width + x]);
+    };
+    int off = 0;
+    for (int j = 0; j < picture.h; ++j) {
+        const auto dj = static_cast<std::size_t>(j);
+        for (int i = 0; i < picture.w; ++i) {
+            const auto di = static_cast<std::size_t>(i);
+            const unsigned char* got =
+                &window.pixels[(static_cast<std::size_t>(picture.y + j) * window.width +
+                                static_cast<std::size_t>(picture.x + i)) *
+                               3];
+            const double wx = across.weight[di] / 256.0;
+            const double wy = down.weight[dj] / 256.0;
+            const auto& a = colour(across.first[di], down.first[dj]);
+            const auto& b = colour(across.second[di], down.first[dj]);
+            const auto& c = colour(across.first[di], down.second[dj]);
+            const auto& d = colour(across.second[di], down.second[dj]);
+            const bool pure = wx == 0 && wy == 0;
+            for (int k = 0; k < 3; ++k) {
+                const double want =
+                    (a[k] * (1 - wx) + b[k] * wx) * (1 - wy) + (c[k] * (1 - wx) + d[k] * wx) * wy;
+                if (pure ? got[k] != a[k] : std::abs(got[k] - want) > 3) {
+                    ++off;
+                    break;
+                }
+            }
+        }
+    }
+    return off;
+}
+
 struct ModeCase {
     const char* answer;
     host::Size frame;
@@ -199,6 +241,9 @@ TEST_F(WindowTest, ShowsTheScreenshotsPicturePixelForPixelInTheMonitorsShape) {
             }
         }
         EXPECT_EQ(wrong, 0);
+        // And every pixel between: the frames before the last, each drawn
+        // only where it changed while the view moved, left none behind.
+        EXPECT_EQ(pixels_off(*window, *shot, layout.picture), 0);
     }
 }
 
@@ -407,10 +452,10 @@ TEST_F(WindowTest, TroubleWithTheDisplayServerEndsTheDemoWithItsFilesWritten) {
         {"connection lost", "windowkill",
          "vgapan: the window's connection to the display server was lost; the demo was ended"},
         // Another client destroys the window: the server refuses what the
-        // program asks of it next (BadWindow, or BadDrawable for a drawing,
-        // whichever comes first).
+        // program asks of it next (BadWindow, BadDrawable for a drawing, or
+        // RenderBadPicture for the picture on it, whichever comes first).
         {"request refused", "windowclose",
-         "vgapan: the window's display server refused a request (Bad"},
+         "vgapan: the window's display server refused a request ("},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
@@ -428,6 +473,9 @@ TEST_F(WindowTest, TroubleWithTheDisplayServerEndsTheDemoWithItsFilesWritten) {
         EXPECT_FALSE(done.timed_out);
         EXPECT_EQ(done.exit_code, 1) << done.err;
         EXPECT_NE(done.err.find(c.message), std::string::npos) << done.err;
+        if (std::string(c.what) == "request refused") {
+            EXPECT_NE(done.err.find("Bad"), std::string::npos) << done.err;
+        }
         EXPECT_NE(done.err.find("; the demo was ended\n"), std::string::npos) << done.err;
         // Not Xlib's own messages, which come with its ending the process.
         EXPECT_EQ(done.err.find("X connection"), std::string::npos) << done.err;
@@ -533,6 +581,7 @@ TEST_F(WindowTest, TheMapOutlinesTheVisibleWindowOnTheVirtualScreen) {
             if (got != std::array<int, 3>{want[0], want[1], want[2]}) ++wrong;
         }
     EXPECT_EQ(wrong, 0);
+    EXPECT_EQ(pixels_off(*window, *shot, layout.picture), 0);
 
     // The outline: a yellow frame the size of the view, on the map's scale,
     // round the part of the virtual screen the frame shows. The dump holds
@@ -624,6 +673,7 @@ TEST_F(WindowTest, AResizedWindowShowsTheLargestWholeScaleCentredAndAFixedScaleI
                 if (got[0] != want[0] || got[1] != want[1] || got[2] != want[2]) ++wrong;
             }
         EXPECT_EQ(wrong, 0);
+        EXPECT_EQ(pixels_off(*window, *shot, picture), 0);
         EXPECT_EQ(lit_border, 0);
     }
     {
