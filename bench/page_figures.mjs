@@ -9,6 +9,7 @@
 //   node bench/page_figures.mjs SITE [ROUNDS]
 import { launchBrowser, openPage, waitForStatus } from "../tests/web/browser.mjs";
 import { serveSite } from "../tests/web/server.mjs";
+import { mainThreadBusyPercent } from "../tests/web/busy.mjs";
 import { readFileSync } from "node:fs";
 import { join } from "node:path";
 import { gzipSync } from "node:zlib";
@@ -52,14 +53,7 @@ try {
   for (let i = 0; i < rounds; i++) {
     const page = await openPage(browser, server.url, query);
     await waitForStatus(page, "running");
-    const cdp = await page.createCDPSession();
-    await cdp.send("Performance.enable");
-    const metric = async (name) =>
-      (await cdp.send("Performance.getMetrics")).metrics.find((m) => m.name === name).value;
-    const [task0, t0] = [await metric("TaskDuration"), await metric("Timestamp")];
-    await page.evaluate(() => new Promise((r) => setTimeout(r, 5000)));
-    const [task1, t1] = [await metric("TaskDuration"), await metric("Timestamp")];
-    busy.push((100 * (task1 - task0)) / (t1 - t0));
+    busy.push(await mainThreadBusyPercent(page));
     await page.close();
   }
 

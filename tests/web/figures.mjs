@@ -3,6 +3,7 @@
 //   node tests/web/figures.mjs SITE
 import { launchBrowser, openPage, waitForStatus } from "./browser.mjs";
 import { serveSite } from "./server.mjs";
+import { mainThreadBusyPercent } from "./busy.mjs";
 
 const server = await serveSite(process.argv[2]);
 const browser = await launchBrowser();
@@ -23,14 +24,8 @@ try {
 
   const page = await openPage(browser, server.url, query);
   await waitForStatus(page, "running");
-  const cdp = await page.createCDPSession();
-  await cdp.send("Performance.enable");
-  const metric = async (name) =>
-    (await cdp.send("Performance.getMetrics")).metrics.find((m) => m.name === name).value;
-  const [task0, t0] = [await metric("TaskDuration"), await metric("Timestamp")];
-  await page.evaluate(() => new Promise((r) => setTimeout(r, 5000)));
-  const [task1, t1] = [await metric("TaskDuration"), await metric("Timestamp")];
-  console.log(`main thread busy             ${((100 * (task1 - task0)) / (t1 - t0)).toFixed(1)} % ` +
+  const busy = await mainThreadBusyPercent(page);
+  console.log(`main thread busy             ${busy.toFixed(1)} % ` +
     "of 5 s, mode 0Dh, 20 slugs (DevTools TaskDuration; target <= 5 %)");
 } finally {
   await browser.close();

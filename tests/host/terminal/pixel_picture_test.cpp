@@ -2,6 +2,7 @@
 // to it, and the base64 of kitty images. Sixel and kitty pictures have tests
 // of their own (sixel_encoder_test.cpp, kitty_encoder_test.cpp).
 #include "host/terminal/kitty_commands.h"
+#include "host/terminal/kitty_model.h" // the test-side base64 decoder
 #include "host/terminal/pixel_picture.h"
 
 #include <gtest/gtest.h>
@@ -86,28 +87,6 @@ TEST(PixelPicture, ScalingTakesThePixelUnderEachCentre) {
                                                             (2 * x + 1) * 320 / 1600)]);
 }
 
-std::vector<std::uint8_t> base64_decode(std::string_view text) {
-    std::vector<std::uint8_t> out;
-    std::uint32_t bits = 0;
-    int count = 0;
-    for (const char c : text) {
-        int v = -1;
-        if (c >= 'A' && c <= 'Z') v = c - 'A';
-        if (c >= 'a' && c <= 'z') v = c - 'a' + 26;
-        if (c >= '0' && c <= '9') v = c - '0' + 52;
-        if (c == '+') v = 62;
-        if (c == '/') v = 63;
-        if (v < 0) continue; // padding
-        bits = bits << 6 | static_cast<std::uint32_t>(v);
-        count += 6;
-        if (count >= 8) {
-            count -= 8;
-            out.push_back(static_cast<std::uint8_t>(bits >> count));
-        }
-    }
-    return out;
-}
-
 TEST(PixelPicture, Base64AsTheStandardHasIt) {
     std::string out;
     const std::string text = "Many hands make light work.";
@@ -115,7 +94,7 @@ TEST(PixelPicture, Base64AsTheStandardHasIt) {
         out.clear();
         host::append_base64(out, reinterpret_cast<const std::uint8_t*>(text.data()), n);
         EXPECT_EQ(out.size() % 4, 0u);
-        const auto back = base64_decode(out);
+        const auto back = test_terminal::base64_decode(out);
         EXPECT_EQ(std::string(back.begin(), back.end()), text.substr(0, n));
     }
     out.clear();
