@@ -14,15 +14,6 @@ PixelRect grown(const PixelRect& r, int by) {
     return {r.x - by, r.y - by, r.w + 2 * by, r.h + 2 * by};
 }
 
-PixelRect intersection(const PixelRect& a, const PixelRect& b) {
-    const int x0 = std::max(a.x, b.x);
-    const int y0 = std::max(a.y, b.y);
-    const int x1 = std::min(a.x + a.w, b.x + b.w);
-    const int y1 = std::min(a.y + a.h, b.y + b.h);
-    if (x1 <= x0 || y1 <= y0) return {};
-    return {x0, y0, x1 - x0, y1 - y0};
-}
-
 void fill(const MapCanvas& canvas, const PixelRect& r, std::uint32_t colour) {
     for (int y = r.y; y < r.y + r.h; ++y)
         std::fill_n(canvas.pixels + static_cast<std::ptrdiff_t>(y) * canvas.pitch + r.x, r.w,

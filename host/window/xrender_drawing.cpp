@@ -44,15 +44,6 @@ XRectangle x_rectangle(const PixelRect& r) {
             static_cast<unsigned short>(r.h)};
 }
 
-PixelRect intersection(const PixelRect& a, const PixelRect& b) {
-    const int x0 = std::max(a.x, b.x);
-    const int y0 = std::max(a.y, b.y);
-    const int x1 = std::min(a.x + a.w, b.x + b.w);
-    const int y1 = std::min(a.y + a.h, b.y + b.h);
-    if (x1 <= x0 || y1 <= y0) return {};
-    return {x0, y0, x1 - x0, y1 - y0};
-}
-
 PixelRect moved_by(const PixelRect& r, int dx, int dy) {
     return {r.x + dx, r.y + dy, r.w, r.h};
 }
